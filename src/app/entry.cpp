@@ -1,0 +1,3 @@
+#include "app/entry.h"
+
+int runMain(int, char**) { return 0; }

@@ -1,0 +1,3 @@
+#pragma once
+
+int runMain(int argc, char** argv);

@@ -1,0 +1,21 @@
+// A byte stream over one input file. The format (plain, gzip/bgzip, zstd) is
+// chosen by the file's first bytes, never by its name.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+struct ByteSource;
+
+struct ByteSourceDeleter {
+  void operator()(ByteSource* s) const;
+};
+using ByteSourcePtr = std::unique_ptr<ByteSource, ByteSourceDeleter>;
+
+// nullptr when the file cannot be opened.
+ByteSourcePtr openSource(const std::string& path);
+
+// Copies up to cap bytes into buf. Returns the count, 0 at the end of the
+// data, -1 when the file cannot be read or decoded (truncated, corrupt).
+long readSource(ByteSource& src, char* buf, size_t cap);
