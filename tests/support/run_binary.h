@@ -1,0 +1,31 @@
+// Runs the built peakloom binary and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs PEAKLOOM_BIN with args in directory cwd (the current one when empty).
+RunResult runPeakloom(const std::vector<std::string>& args, const std::string& cwd = "");
+
+// A fresh empty directory under the system temporary directory, removed with
+// its contents when the object goes away.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);  // "" when missing
+bool fileExists(const std::string& path);
+// Lines of text, each without its line feed.
+std::vector<std::string> splitLines(const std::string& text);
