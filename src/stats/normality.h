@@ -1,7 +1,22 @@
 #pragma once
 
+#include <cstdint>
+
 #include "analysis/series.h"
 #include "stats/tables.h"
+
+// The fitted histogram behind the test: N counted positions, the weighted
+// mean and standard deviation of the bin midpoints, and the largest gap D
+// between the cumulative histogram and the fitted normal. N is 0 when the
+// series is too degenerate to fit (empty, fewer than 2 counted positions, or
+// no positive finite spread).
+struct KolmogorovFit {
+  int32_t N = 0;
+  double mean = 0.0;
+  double sd = 0.0;
+  double D = 0.0;
+};
+KolmogorovFit kolmogorovFit(const RefTables& t, const IntSeries& positions);
 
 // 1 when the positions pass the 5% Kolmogorov-Smirnov normality test, else 0.
 int doKolmogorov(const RefTables& t, const IntSeries& positions);
