@@ -1,0 +1,57 @@
+// Peak finder: splits the remaining markers of a chromosome at their widest
+// position gaps into nested levels, and picks one level as the next peak.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/series.h"
+
+// The chromosome series. Entry i of Pvec, Lvec, Ptemp and Ltemp describes one
+// marker. The scan owns and changes them; the finder only reads them.
+struct ChromWork {
+  DoubleSeries Pvec;  // transformed values
+  IntSeries Lvec;     // base-pair positions as read
+  DoubleSeries Ptemp;  // working values (smoothed)
+  IntSeries Ltemp;     // working positions (shrunk, evened), strictly increasing
+  IntSeries NoCrossL, NoCrossR;  // Lvec bounds of the peaks reported so far
+};
+
+// The levels of one splitAll call, index-aligned; level i + 1 lies within level i.
+struct PeakWorkingSet {
+  IntSeries StartL, EndL;  // index of the level's first and last marker
+  DoubleSeries PvalL;      // highest Ptemp value of the level
+  // Live only during the call; 64-bit, as position differences may leave 32 bits.
+  std::vector<int64_t> StepL;  // mean working spacing, truncated
+  std::vector<int64_t> GapL;   // widest working gap, 0 for one marker
+};
+
+struct FinderSettings {
+  double PeakThreshold = 5.0;
+  double inlimit = 0.001;
+};
+
+// Step by step, each usable alone:
+// StartL/EndL of the nested levels (the other lists are left empty).
+void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws);
+// PvalL, StepL and GapL of every level.
+void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws);
+// Whether a level with these measures may start the inward walk.
+// markers1 is the level's marker count minus one.
+bool isCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1, double h);
+// The starting level, from the drop of the widest gap and the gap ratio.
+int startingLevel(const PeakWorkingSet& ws, const IntSeries& Lvec);
+double shoulderFloor(double inlimit);
+// Whether the level with these shoulder means and steps is too low or too loose.
+bool shoulderRejects(double leftMean, double rightMean, int64_t meanStep, int64_t firstStep,
+                     double floor, double minLeftShoulder);
+// Moves inward from t past rejected levels.
+int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
+                 const FinderSettings& s);
+// Moves outward from i while the level spans a peak already reported.
+int noCrossWalk(const ChromWork& w, const PeakWorkingSet& ws, int i);
+
+// Fills ws with the levels of the remaining markers and returns the chosen
+// level's index; 0 with no level when Ltemp is empty (or has no positive gap).
+int splitAll(const ChromWork& w, PeakWorkingSet& ws, double minLeftShoulder,
+             const FinderSettings& s);
