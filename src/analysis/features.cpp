@@ -1,0 +1,54 @@
+#include "analysis/features.h"
+
+#include "peaks/slope.h"
+#include "stats/normality.h"
+#include "stats/shape.h"
+
+PeakSeries peakSeries(const DoubleSeries& Pvec, const IntSeries& Lvec, int start, int end) {
+  PeakSeries s;
+  s.extVals = subVector1(Pvec, start, end, 2);
+  s.extPos = subVector2(Lvec, start, end, 2);
+  s.peakVals = clipEnds1(s.extVals, 2, 2);
+  s.peakPos = clipEnds2(s.extPos, 2, 2);
+  // A level of three or four markers that is the whole series (small dots)
+  // would leave nothing to measure.
+  if (s.peakVals.empty()) {
+    s.peakVals = subVector1(Pvec, start, end, 0);
+    s.peakPos = subVector2(Lvec, start, end, 0);
+  }
+  return s;
+}
+
+PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, int start, int end,
+                     const RefTables& tables) {
+  const PeakSeries s = peakSeries(Pvec, Lvec, start, end);
+  PeakRow row;
+  row.from = Lvec[start];
+  row.to = Lvec[end];
+
+  // Slopes over the widened level, as magnitudes.
+  const DoubleSeries z = newDoubleVector(static_cast<int>(s.extVals.size()), 0.0);
+  const DoubleSeries slopes = samesign(derivative(5, s.extPos, s.extVals, z), 1);
+  row.bestslope0 = minmax(slopes, 1);
+  row.bestslope = minmax(twoArrays(slopes, s.extVals, 4), 1);
+
+  // Everything else over the clipped peak.
+  const DoubleSeries& vals = s.peakVals;
+  const IntSeries& pos = s.peakPos;
+  const int imax = minmaxloc(vals, 1);
+  const double top = vals[static_cast<size_t>(imax)];
+  row.max = top;
+  row.monot = monotony(vals, imax);
+  row.multip = peakmultiplicity(vals, top);
+  row.reps = repetitions(vals);
+  row.ratio = heighttowidth(pos, top);
+  row.kolmo = doKolmogorov(tables, pos);
+  row.range = int64_t{pos.back()} - int64_t{pos.front()};
+  row.count = static_cast<int64_t>(pos.size());
+  row.spacing = static_cast<double>(row.range / row.count);  // truncating
+  row.skew = skew(vals, imax);
+  row.vbal = verticalBalance(vals);
+  row.maxbyMean = maxByMean(vals, imax);
+  row.GQS = GQS(top, row.bestslope);
+  return row;
+}
