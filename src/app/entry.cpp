@@ -1,3 +1,132 @@
 #include "app/entry.h"
 
-int runMain(int, char**) { return 0; }
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/settings.h"
+
+namespace {
+
+const char* const kContact = "peakloom-maintainers@users.noreply.example";
+
+void printBanner() { std::printf("\nPeakloom v. 0.1\nInfo: %s\n\n", kContact); }
+
+void printUsage() {
+  std::printf(
+      "Usage: peakloom -file FILE | -list LISTFILE  -lcolumn N -pcolumn N -chrcolumn N [switches]\n"
+      "\n"
+      "Every switch takes the next argument as its value.\n"
+      "  -file FILE          association file to read (plain, gzip, bgzip or zstd)\n"
+      "  -list LISTFILE      file naming one input per line; each gets INPUT.out\n"
+      "  -out FILE           results file of a single run (default: FILE.out)\n"
+      "  -delim SEP          field separator: tab, space, comma, semicolon, colon, bslash,\n"
+      "                      slash, dash, quote, squote, or the text itself (default: tab)\n"
+      "  -lcolumn N          column of the base-pair position, from 1 (required)\n"
+      "  -pcolumn N          column of the p-value, from 1 (required)\n"
+      "  -chrcolumn N        column of the chromosome label, from 1 (required)\n"
+      "  -header yes         the input starts with header lines (default: no)\n"
+      "  -header-size N      number of header lines (default: 1)\n"
+      "  -shrink X           position shrink factor, at least 0 (default: 2.0)\n"
+      "  -dots N             a reported peak has at least N+2 markers, N >= 1 (default: 5)\n"
+      "  -peak-limit X       lowest -log10 p of a reported peak, at least 0 (default: 5.0)\n"
+      "  -missing TEXT       missing-value marker in the position and p-value columns\n"
+      "                      (default: NA)\n"
+      "  -inlimit X          largest p-value read, above 0 (default: 0.001)\n"
+      "  -h, --help          this text\n"
+      "  --version           the version line\n"
+      "\n"
+      "Example:\n"
+      "  peakloom -file gwas.tsv -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8\n"
+      "    writes the peaks of gwas.tsv to gwas.tsv.out\n");
+}
+
+void printClock(const char* label) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::printf("%s%s, ", label, formatTimeOfDay(local).c_str());
+  std::printf("%s\n\n", formatDate(local).c_str());
+}
+
+}  // namespace
+
+std::string formatTimeOfDay(const std::tm& t) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  return buf;
+}
+
+std::string formatDate(const std::tm& t) {
+  static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s %s %d %d", days[(t.tm_wday % 7 + 7) % 7],
+                months[(t.tm_mon % 12 + 12) % 12], t.tm_mday, t.tm_year + 1900);
+  return buf;
+}
+
+std::string formatElapsed(int64_t e) {
+  // Truncating divisions, each part taken from what the larger parts leave.
+  int64_t h = e / 3600000;
+  int64_t min = e / 60000 - 60 * h;
+  int64_t sec = e / 1000 - 60 * min - 3600 * h;
+  int64_t ms = e - 1000 * sec - 60000 * min - 3600000 * h;
+  char buf[128];
+  if (h > 0)
+    std::snprintf(buf, sizeof buf, "DONE in %lld h %lld min %lld sec %lld msec\n\n", (long long)h,
+                  (long long)min, (long long)sec, (long long)ms);
+  else if (min > 0)
+    std::snprintf(buf, sizeof buf, "DONE in %lld min %lld sec %lld msec\n\n", (long long)min,
+                  (long long)sec, (long long)ms);
+  else if (sec > 0)
+    std::snprintf(buf, sizeof buf, "DONE in %lld sec %lld msec\n\n", (long long)sec,
+                  (long long)ms);
+  else
+    std::snprintf(buf, sizeof buf, "DONE in %lld msec\n\n", (long long)ms);
+  return buf;
+}
+
+int runMain(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "-h" || a == "--help") {
+      printBanner();
+      printUsage();
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--version") {
+      std::printf("Peakloom v. 0.1\n");
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+  }
+
+  printBanner();
+  for (int i = 1; i < argc; ++i) std::printf("%d  %s\n", i, argv[i]);
+  std::vector<std::string> Switches = collectSwitches(argc, argv);
+
+  auto started = std::chrono::steady_clock::now();
+  printClock("\nSTART TIME: ");
+  std::fflush(stdout);
+
+  int status = peakloom(Switches);
+  std::cout.flush();
+  if (status != 0) {
+    std::fflush(stdout);
+    return status;
+  }
+
+  printClock("END TIME: ");
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - started);
+  std::fputs(formatElapsed(elapsed.count()).c_str(), stdout);
+  // A run whose report could not be written is not reported as a success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
+  return 0;
+}

@@ -1,0 +1,132 @@
+#include "app/settings.h"
+
+#include <algorithm>
+
+#include "base/numtext.h"
+
+const char* const kSwitchNames[14] = {
+    "-file",   "-list",       "-out",   "-delim", "-lcolumn",    "-pcolumn", "-chrcolumn",
+    "-header", "-header-size", "-shrink", "-dots", "-peak-limit", "-missing", "-inlimit",
+};
+
+std::vector<std::string> collectSwitches(int argc, const char* const* argv) {
+  std::vector<std::string> Switches;
+  for (int k = 1; k + 1 < argc; ++k) {
+    std::string_view arg = argv[k];
+    if (std::find(std::begin(kSwitchNames), std::end(kSwitchNames), arg) != std::end(kSwitchNames)) {
+      Switches.emplace_back(arg);
+      Switches.emplace_back(argv[k + 1]);
+    }
+  }
+  return Switches;
+}
+
+std::optional<std::string> switchValue(const std::vector<std::string>& Switches,
+                                       std::string_view name) {
+  auto it = std::find(Switches.begin(), Switches.end(), name);
+  if (it == Switches.end() || it + 1 == Switches.end()) return std::nullopt;
+  return *(it + 1);
+}
+
+namespace {
+
+std::string separatorFor(const std::string& delim) {
+  static const struct {
+    const char* keyword;
+    const char* separator;
+  } table[] = {
+      {"tab", "\t"},   {"space", " "}, {"comma", ","}, {"semicolon", ";"}, {"colon", ":"},
+      {"bslash", "\\"}, {"slash", "/"}, {"dash", "-"},  {"quote", "\""},   {"squote", "'"},
+  };
+  for (const auto& row : table)
+    if (delim == row.keyword) return row.separator;
+  return delim;
+}
+
+// A column number: absent, unconvertible or below 1 is an error.
+bool columnNumber(const std::vector<std::string>& Switches, const char* name, int32_t& column) {
+  auto v = switchValue(Switches, name);
+  column = v ? toInt(*v) : 0;
+  return column >= 1;
+}
+
+}  // namespace
+
+int fixSettings(const std::vector<std::string>& Switches, Settings& settings, std::ostream& out) {
+  ReadSettings& r = settings.read;
+  ScanSettings& s = settings.scan;
+  auto value = [&](const char* name) { return switchValue(Switches, name); };
+
+  r.Filename = value("-file").value_or("");
+  auto list = value("-list");
+  r.listname = list.value_or("");
+  r.listrun = list.has_value();
+  if (r.listname.empty() && r.Filename.empty()) {
+    out << "You need to specify '-file' or '-list'.\n\n";
+    return 1;
+  }
+
+  if (auto o = value("-out")) {
+    r.outname = *o;
+  } else {
+    r.outname = r.Filename + ".out";
+    out << "output name = input name + '.out'\n";
+  }
+
+  // An empty separator would split nowhere: refuse it instead of guessing.
+  r.separator = separatorFor(value("-delim").value_or("tab"));
+  if (r.separator.empty()) {
+    out << "Incorrect delim\n";
+    return 1;
+  }
+
+  if (!columnNumber(Switches, "-lcolumn", r.lcolumn)) {
+    out << "Incorrect lcolumn\n";
+    return 1;
+  }
+  if (!columnNumber(Switches, "-pcolumn", r.pcolumn)) {
+    out << "Incorrect pcolumn\n";
+    return 1;
+  }
+  if (!columnNumber(Switches, "-chrcolumn", r.chrcolumn)) {
+    out << "Incorrect chrcolumn\n";
+    return 1;
+  }
+
+  r.header = value("-header") == std::optional<std::string>("yes");
+  auto hs = value("-header-size");
+  r.header_size = (hs && !hs->empty()) ? std::max<int32_t>(toInt(*hs), 1) : 1;
+
+  s.shrink = 2.0;
+  if (auto v = value("-shrink")) s.shrink = toDouble(*v);
+  // A value that is not a number is no more "at least 0" than a negative one.
+  if (!(s.shrink >= 0)) {
+    out << "Incorrect shrink\n";
+    return 1;
+  }
+
+  s.dots = 5;
+  if (auto v = value("-dots")) s.dots = toInt(*v);
+  if (s.dots < 1) {
+    out << "Incorrect dots\n";
+    return 1;
+  }
+
+  s.PeakThreshold = 5.0;
+  if (auto v = value("-peak-limit")) s.PeakThreshold = toDouble(*v);
+  if (!(s.PeakThreshold >= 0)) {
+    out << "Incorrect peak_threshold\n";
+    return 1;
+  }
+
+  r.missing = value("-missing").value_or("NA");
+
+  s.inlimit = 0.001;
+  if (auto v = value("-inlimit")) {
+    s.inlimit = toDouble(*v);
+    if (!(s.inlimit > 0)) s.inlimit = 0.001;
+  }
+  r.inlimit = s.inlimit;
+  out << "inlimit = " << s.inlimit << "\n";
+  return 0;
+}

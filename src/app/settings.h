@@ -1,0 +1,35 @@
+// Run settings: the switch list collected from the command line, turned into
+// checked settings with the tool's fixed messages.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/scan.h"
+#include "io/reader.h"
+
+// The recognised switch names; each takes the following argument as its value.
+extern const char* const kSwitchNames[14];
+
+// Every argument that has a following argument and is exactly a switch name is
+// collected together with that following argument. The last argument is never
+// a switch name; a switch name standing as another switch's value is
+// collected again in its own turn.
+std::vector<std::string> collectSwitches(int argc, const char* const* argv);
+
+// Value of the first occurrence of name in Switches; none when the name is
+// missing or its first occurrence is the last element.
+std::optional<std::string> switchValue(const std::vector<std::string>& Switches,
+                                       std::string_view name);
+
+struct Settings {
+  ReadSettings read;
+  ScanSettings scan;
+};
+
+// Fixes the settings from Switches, printing the tool's messages to out.
+// Returns 0, or 1 after a settings error (its message already printed).
+int fixSettings(const std::vector<std::string>& Switches, Settings& settings, std::ostream& out);
