@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include "analysis/scan.h"
 #include "app/settings.h"
+#include "io/reader.h"
 #include "stats/tables.h"
 
 int peakloom(const std::vector<std::string>& Switches) {
@@ -12,5 +14,10 @@ int peakloom(const std::vector<std::string>& Switches) {
 
   Settings settings;
   if (fixSettings(Switches, settings, std::cout) != 0) return 1;
-  return 0;
+
+  // The reader owns the files; the scan only sees batches and hands back rows.
+  auto analyze = [&](const std::string&, const ChromBatch& batch, const RowWriter& write) {
+    Analyze(batch, settings.scan, tables, write);
+  };
+  return runInputLoop(settings.read, analyze);
 }
