@@ -1,0 +1,188 @@
+#include "io/decompress.h"
+
+#include <algorithm>
+#include <climits>
+
+#if defined(PEAKLOOM_HAVE_ISAL)
+#include <isa-l/igzip_lib.h>
+#elif defined(PEAKLOOM_HAVE_ZLIB)
+#include <zlib.h>
+#endif
+#if defined(PEAKLOOM_HAVE_ZSTD)
+#include <zstd.h>
+#endif
+
+namespace {
+
+constexpr unsigned char kGzipMagic[2] = {0x1f, 0x8b};
+constexpr unsigned char kZstdMagic[4] = {0x28, 0xb5, 0x2f, 0xfd};
+
+// The decoders take at most this much per call: their counters are 32-bit.
+constexpr size_t kMaxStep = UINT_MAX;
+
+// Between two members only another gzip member may follow: anything else is
+// trailing garbage. Returns 1 for a member start, 0 when more bytes are
+// needed to tell, -1 for garbage.
+int memberStart(const unsigned char* in, size_t inLen) {
+  if (inLen >= 1 && in[0] != kGzipMagic[0]) return -1;
+  if (inLen >= 2 && in[1] != kGzipMagic[1]) return -1;
+  return inLen >= 2 ? 1 : 0;
+}
+
+#if defined(PEAKLOOM_HAVE_ISAL)
+
+struct GzipDecoder final : Decoder {
+  GzipDecoder() { isal_inflate_init(&st_); }
+
+  bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out, size_t& outLen) override {
+    for (;;) {
+      if (!inMember_) {
+        int start = memberStart(in, inLen);
+        if (start < 0) return false;
+        if (start == 0) return true;
+        // The library reads the member's header and checks its CRC and length.
+        isal_inflate_reset(&st_);
+        st_.crc_flag = ISAL_GZIP;
+        inMember_ = true;
+      }
+      if (outLen == 0) return true;
+      st_.next_in = const_cast<unsigned char*>(in);
+      st_.avail_in = static_cast<uint32_t>(std::min(inLen, kMaxStep));
+      st_.next_out = out;
+      st_.avail_out = static_cast<uint32_t>(std::min(outLen, kMaxStep));
+      uint32_t inBefore = st_.avail_in, outBefore = st_.avail_out;
+      int r = isal_inflate(&st_);
+      size_t used = inBefore - st_.avail_in, made = outBefore - st_.avail_out;
+      in += used;
+      inLen -= used;
+      out += made;
+      outLen -= made;
+      if (r != ISAL_DECOMP_OK) return false;
+      // On finishing a member the library hands back the bytes it read ahead,
+      // so the next member starts at `in`.
+      if (st_.block_state == ISAL_BLOCK_FINISH) {
+        inMember_ = false;
+        continue;
+      }
+      if (used == 0 && made == 0) return true;
+    }
+  }
+
+  bool atBoundary() const override { return !inMember_; }
+
+ private:
+  inflate_state st_;
+  bool inMember_ = false;
+};
+
+#elif defined(PEAKLOOM_HAVE_ZLIB)
+
+struct GzipDecoder final : Decoder {
+  GzipDecoder() { ok_ = inflateInit2(&zs_, 15 + 32) == Z_OK; }
+  ~GzipDecoder() override {
+    if (ok_) inflateEnd(&zs_);
+  }
+
+  bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out, size_t& outLen) override {
+    if (!ok_) return false;
+    for (;;) {
+      if (!inMember_) {
+        int start = memberStart(in, inLen);
+        if (start < 0) return false;
+        if (start == 0) return true;
+        if (inflateReset(&zs_) != Z_OK) return false;
+        inMember_ = true;
+      }
+      if (outLen == 0) return true;
+      zs_.next_in = const_cast<unsigned char*>(in);
+      zs_.avail_in = static_cast<uInt>(std::min(inLen, kMaxStep));
+      zs_.next_out = out;
+      zs_.avail_out = static_cast<uInt>(std::min(outLen, kMaxStep));
+      uInt inBefore = zs_.avail_in, outBefore = zs_.avail_out;
+      int r = inflate(&zs_, Z_NO_FLUSH);
+      size_t used = inBefore - zs_.avail_in, made = outBefore - zs_.avail_out;
+      in += used;
+      inLen -= used;
+      out += made;
+      outLen -= made;
+      if (r == Z_STREAM_END) {
+        inMember_ = false;
+        continue;
+      }
+      if (r == Z_BUF_ERROR) return true;  // no progress possible without more data
+      if (r != Z_OK) return false;
+      if (used == 0 && made == 0) return true;
+    }
+  }
+
+  bool atBoundary() const override { return !inMember_; }
+
+ private:
+  z_stream zs_{};
+  bool ok_ = false;
+  bool inMember_ = false;
+};
+
+#endif
+
+#if defined(PEAKLOOM_HAVE_ZSTD)
+
+struct ZstdDecoder final : Decoder {
+  ZstdDecoder() : dctx_(ZSTD_createDCtx()) {}
+  ~ZstdDecoder() override { ZSTD_freeDCtx(dctx_); }
+
+  bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out, size_t& outLen) override {
+    if (dctx_ == nullptr) return false;
+    for (;;) {
+      if (outLen == 0) return true;
+      ZSTD_inBuffer ib{in, inLen, 0};
+      ZSTD_outBuffer ob{out, outLen, 0};
+      size_t r = ZSTD_decompressStream(dctx_, &ob, &ib);
+      in += ib.pos;
+      inLen -= ib.pos;
+      out += ob.pos;
+      outLen -= ob.pos;
+      if (ZSTD_isError(r)) return false;
+      // A call without progress says nothing about the frame.
+      if (ib.pos == 0 && ob.pos == 0) return true;
+      // 0: a frame is complete and flushed; the next bytes start a new frame.
+      boundary_ = r == 0;
+    }
+  }
+
+  bool atBoundary() const override { return boundary_; }
+
+ private:
+  ZSTD_DCtx* dctx_;
+  bool boundary_ = true;
+};
+
+#endif
+
+}  // namespace
+
+InputFormat detectFormat(const unsigned char* head, size_t n) {
+  if (n >= 2 && std::equal(kGzipMagic, kGzipMagic + 2, head)) return InputFormat::Gzip;
+  if (n >= 4 && std::equal(kZstdMagic, kZstdMagic + 4, head)) return InputFormat::Zstd;
+  return InputFormat::Plain;
+}
+
+std::unique_ptr<Decoder> makeDecoder(InputFormat format) {
+  switch (format) {
+    case InputFormat::Gzip:
+#if defined(PEAKLOOM_HAVE_ISAL) || defined(PEAKLOOM_HAVE_ZLIB)
+      return std::make_unique<GzipDecoder>();
+#else
+      return nullptr;
+#endif
+    case InputFormat::Zstd:
+#if defined(PEAKLOOM_HAVE_ZSTD)
+      return std::make_unique<ZstdDecoder>();
+#else
+      return nullptr;
+#endif
+    case InputFormat::Plain:
+      break;
+  }
+  return nullptr;
+}

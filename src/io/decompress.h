@@ -1,0 +1,35 @@
+// Streaming decoders for the compressed input formats, and the choice of
+// format from a file's first bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+enum class InputFormat { Plain, Gzip, Zstd };
+
+// Bytes needed to tell the formats apart.
+constexpr size_t kFormatProbeBytes = 4;
+
+// gzip (bgzip is gzip) by 1f 8b, zstd by its frame magic; anything else,
+// including a file shorter than the magic, is plain text.
+InputFormat detectFormat(const unsigned char* head, size_t n);
+
+// Decodes one format, stream after stream (gzip members, zstd frames), as
+// the bytes arrive.
+struct Decoder {
+  virtual ~Decoder() = default;
+
+  // Consumes input and produces output, advancing both. Returns false on
+  // invalid data. Returns true when no further progress can be made: the
+  // output is full, or more input is needed. Input left unconsumed must be
+  // offered again, followed by the next bytes.
+  virtual bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out,
+                   size_t& outLen) = 0;
+
+  // True between two streams, where the input may end.
+  virtual bool atBoundary() const = 0;
+};
+
+// nullptr when this build has no decoder for the format.
+std::unique_ptr<Decoder> makeDecoder(InputFormat format);

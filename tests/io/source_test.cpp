@@ -1,0 +1,201 @@
+#include "io/source.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/source_sizes.h"
+#include "support/run_binary.h"
+
+namespace {
+
+const std::string kFixtures = std::string(PEAKLOOM_SOURCE_DIR) + "/tests/fixtures/source/";
+
+// The same text in every form the reader accepts.
+const char* const kForms[] = {"sim.tsv",     "sim.tsv.gz",  "sim_multi.tsv.gz",
+                              "sim.tsv.bgz", "sim.tsv.zst", "sim_multi.tsv.zst"};
+
+struct Drained {
+  std::string bytes;
+  bool failed = false;
+};
+
+Drained drain(ByteSource& src, size_t cap) {
+  Drained d;
+  std::vector<char> buf(cap);
+  for (;;) {
+    long n = readSource(src, buf.data(), cap);
+    if (n < 0) {
+      d.failed = true;
+      // An error stays an error.
+      EXPECT_EQ(readSource(src, buf.data(), cap), -1);
+      return d;
+    }
+    if (n == 0) return d;
+    EXPECT_LE(static_cast<size_t>(n), cap);
+    d.bytes.append(buf.data(), static_cast<size_t>(n));
+  }
+}
+
+Drained drainFile(const std::string& path, const SourceSizes& sizes = {},
+                  size_t cap = size_t{1} << 20) {
+  ByteSourcePtr src = openSourceSized(path, sizes);
+  if (!src) {
+    ADD_FAILURE() << "cannot open " << path;
+    return {};
+  }
+  return drain(*src, cap);
+}
+
+std::string plainText() { return readFile(kFixtures + "sim.tsv"); }
+
+TEST(SourceFormats, EveryFormGivesThePlainBytes) {
+  const std::string plain = plainText();
+  ASSERT_GT(plain.size(), 50000u);
+  for (const char* form : kForms) {
+    Drained d = drainFile(kFixtures + form);
+    EXPECT_FALSE(d.failed) << form;
+    EXPECT_TRUE(d.bytes == plain) << form;
+  }
+}
+
+// Reads, hand-over buffers and caller reads that cut members, headers,
+// trailers and frames at every kind of place.
+TEST(SourceFormats, SmallBuffersGiveTheSameBytes) {
+  struct Case {
+    SourceSizes sizes;
+    size_t cap;
+  };
+  const Case cases[] = {
+      {{size_t{1} << 20, size_t{1} << 20, 3}, 7},
+      {{1, 4096, 2}, 4096},
+      {{7, 13, 1}, 5},
+      {{13, 1, 2}, 1},
+      {{4093, 65521, 3}, 65536},
+  };
+  const std::string plain = plainText();
+  for (const char* form : kForms) {
+    for (const Case& c : cases) {
+      Drained d = drainFile(kFixtures + form, c.sizes, c.cap);
+      EXPECT_FALSE(d.failed) << form << " block " << c.sizes.readBlock;
+      EXPECT_TRUE(d.bytes == plain) << form << " block " << c.sizes.readBlock << " slot "
+                                    << c.sizes.slotBytes << " cap " << c.cap;
+    }
+  }
+}
+
+// The format comes from the first bytes only; too short a magic is text.
+TEST(SourceFormats, ShortAndEmptyInputs) {
+  struct Case {
+    std::string bytes;
+    bool failed;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"\x1f", false},
+      {std::string("\x28\xb5\x2f", 3), false},
+      {"ab\n", false},
+      {"CHR\tBP\tP\n1\t100\t0.5", false},
+      {"\x1f\x8b", true},
+      {std::string("\x28\xb5\x2f\xfd", 4), true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    writeFile(dir.file("in"), c.bytes);
+    Drained d = drainFile(dir.file("in"), {}, 3);
+    EXPECT_EQ(d.failed, c.failed) << c.bytes;
+    if (!c.failed) {
+      EXPECT_EQ(d.bytes, c.bytes);
+    }
+  }
+  for (const char* empty : {"empty.gz", "empty.zst"}) {
+    Drained d = drainFile(kFixtures + empty);
+    EXPECT_FALSE(d.failed) << empty;
+    EXPECT_EQ(d.bytes, "") << empty;
+  }
+}
+
+TEST(SourceFormats, MissingFileOrDirectoryDoesNotOpen) {
+  TempDir dir;
+  EXPECT_EQ(openSource(dir.file("absent.gz")), nullptr);
+  EXPECT_EQ(openSource(dir.path), nullptr);
+  EXPECT_EQ(openSource(""), nullptr);
+}
+
+// A damaged compressed input fails. Cut short or followed by garbage, it
+// first gives at most the good bytes before the damage; damaged data inside a
+// stream can only be caught by the check at the stream's end.
+TEST(SourceErrors, DamagedInputsFail) {
+  const std::string gz = readFile(kFixtures + "sim.tsv.gz");
+  const std::string multi = readFile(kFixtures + "sim_multi.tsv.gz");
+  const std::string bgz = readFile(kFixtures + "sim.tsv.bgz");
+  const std::string zst = readFile(kFixtures + "sim.tsv.zst");
+  const std::string zmulti = readFile(kFixtures + "sim_multi.tsv.zst");
+  auto flip = [](std::string s, size_t at) {
+    s[at] = static_cast<char>(s[at] ^ 0x10);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool goodPrefix;
+  };
+  const Case cases[] = {
+      {"gzip header only", gz.substr(0, 20), true},
+      {"gzip cut in the data", gz.substr(0, gz.size() / 2), true},
+      {"gzip without trailer", gz.substr(0, gz.size() - 8), true},
+      {"gzip short by one byte", gz.substr(0, gz.size() - 1), true},
+      {"gzip crc mismatch", flip(gz, gz.size() - 6), false},
+      {"gzip length mismatch", flip(gz, gz.size() - 2), false},
+      {"gzip damaged data", flip(gz, gz.size() / 2), false},
+      {"gzip trailing text", gz + "garbage\n", true},
+      {"gzip trailing zeros", gz + std::string(4, '\0'), true},
+      {"gzip trailing half magic", gz + "\x1f", true},
+      {"gzip trailing magic only", gz + "\x1f\x8b", true},
+      {"second member cut", multi.substr(0, multi.size() * 2 / 3), true},
+      {"bgzip cut in a member", bgz.substr(0, bgz.size() - 40), true},
+      {"bgzip damaged member", flip(bgz, 4096), false},
+      {"zstd cut in the frame", zst.substr(0, zst.size() / 2), true},
+      {"zstd short by one byte", zst.substr(0, zst.size() - 1), true},
+      {"zstd damaged data", flip(zst, zst.size() / 2), false},
+      {"zstd damaged checksum", flip(zst, zst.size() - 1), false},
+      {"zstd trailing text", zst + "garbage\n", true},
+      {"zstd second frame cut", zmulti.substr(0, zmulti.size() * 2 / 3), true},
+  };
+  const std::string plain = plainText();
+  TempDir dir;
+  for (const Case& c : cases) {
+    writeFile(dir.file("in"), c.bytes);
+    for (SourceSizes sizes : {SourceSizes{}, SourceSizes{512, 1000, 2}}) {
+      Drained d = drainFile(dir.file("in"), sizes);
+      EXPECT_TRUE(d.failed) << c.what;
+      if (c.goodPrefix) {
+        EXPECT_EQ(d.bytes, plain.substr(0, d.bytes.size())) << c.what;
+      }
+    }
+  }
+}
+
+// Dropping a source at any point stops its decoding thread cleanly.
+TEST(SourceLifetime, EarlyDestruction) {
+  const SourceSizes tiny{64, 100, 2};
+  for (const char* form : kForms) {
+    for (size_t take : {size_t{0}, size_t{10}, size_t{1000}}) {
+      for (const SourceSizes& sizes : {SourceSizes{}, tiny}) {
+        ByteSourcePtr src = openSourceSized(kFixtures + form, sizes);
+        ASSERT_NE(src, nullptr);
+        std::vector<char> buf(take + 1);
+        size_t got = 0;
+        while (got < take) {
+          long n = readSource(*src, buf.data() + got, take - got);
+          ASSERT_GT(n, 0) << form;
+          got += static_cast<size_t>(n);
+        }
+        src.reset();
+      }
+    }
+  }
+}
+
+}  // namespace
