@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Reading speed at biobank scale: a whole peakloom run on a 10-million-row file,
+# plain, gzip and zstd, against the plain tools on the same file (wc -l,
+# gzip -dc, zstd -dc), and the peak memory of each run. Medians of REPS runs,
+# baseline and peakloom alternating so that a change of machine load hits both.
+# Usage: bash bench/read_bench.sh [path/to/peakloom]    (REPS=5 by default)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(realpath "${1:-$root/build/peakloom}")
+reps=${REPS:-5}
+data=$root/bench/data
+sim=$root/../shared/tools/gwas_sim.py
+tsv=$data/sim10m.tsv
+
+for tool in gzip zstd wc python3; do
+  command -v $tool >/dev/null || { echo "read_bench: $tool is needed" >&2; exit 1; }
+done
+[ -x /usr/bin/time ] || { echo "read_bench: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
+[ -x "$bin" ] || { echo "read_bench: no binary at $bin" >&2; exit 1; }
+
+mkdir -p "$data"
+if [ ! -s "$tsv" ]; then
+  [ -f "$sim" ] || { echo "read_bench: $sim is needed to make the data" >&2; exit 1; }
+  echo "making $tsv (10 million rows) ..."
+  python3 "$sim" --rows 10000000 --loci 60 --polygenic 0.02 --tiny 2 --seed 1 --out "$tsv.tmp"
+  mv "$tsv.tmp" "$tsv"
+fi
+if [ ! -s "$tsv.gz" ] || [ "$tsv.gz" -ot "$tsv" ]; then
+  echo "making $tsv.gz ..."
+  gzip -6 -c "$tsv" > "$tsv.gz.tmp" && mv "$tsv.gz.tmp" "$tsv.gz"
+fi
+if [ ! -s "$tsv.zst" ] || [ "$tsv.zst" -ot "$tsv" ]; then
+  echo "making $tsv.zst ..."
+  zstd -q -c "$tsv" > "$tsv.zst.tmp" && mv "$tsv.zst.tmp" "$tsv.zst"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Runs a command once; prints "seconds peak_kib". Standard output is discarded.
+measure() {
+  local t0 t1
+  t0=$(date +%s%N)
+  if ! /usr/bin/time -f "%M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
+    echo "read_bench: failed: $*" >&2
+    cat "$work/err" >&2
+    exit 1
+  fi
+  t1=$(date +%s%N)
+  echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 "$work/time")"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# compare NAME FILE TARGET BASELINE...: median times of peakloom on FILE and of
+# the baseline command, their ratio, and peakloom's largest peak memory.
+compare() {
+  local name=$1 file=$2 target=$3
+  shift 3
+  cat "$file" > /dev/null  # warm the page cache for both sides
+  : > "$work/p" ; : > "$work/b" ; : > "$work/m"
+  for ((i = 0; i < reps; i++)); do
+    measure "$@" | awk '{ print $1 }' >> "$work/b"
+    measure "$bin" -file "$file" -out "$work/x.out" -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8 \
+      > "$work/one"
+    awk '{ print $1 }' "$work/one" >> "$work/p"
+    awk '{ print $2 }' "$work/one" >> "$work/m"
+  done
+  local p b m
+  p=$(median < "$work/p")
+  b=$(median < "$work/b")
+  m=$(sort -n "$work/m" | tail -n 1)
+  awk -v n="$name" -v p="$p" -v b="$b" -v m="$m" -v t="$target" -v base="$1 $2" 'BEGIN {
+    r = p / b
+    printf "%-6s peakloom %7.3f s   %-8s %7.3f s   ratio %5.2f (target <= %s: %s)   peak memory %5.1f MiB (%s)\n",
+      n, p / 1e6, base, b / 1e6, r, t, (r <= t ? "met" : "MISSED"), m / 1024, (m < 64 * 1024 ? "under 64" : "OVER 64")
+  }'
+}
+
+echo "read_bench: $reps runs each, medians; $(nproc) cores"
+printf "input: %s (%s bytes), .gz %s bytes, .zst %s bytes\n" "$tsv" "$(stat -c %s "$tsv")" \
+  "$(stat -c %s "$tsv.gz")" "$(stat -c %s "$tsv.zst")"
+compare plain "$tsv" 4 wc -l "$tsv"
+compare gzip "$tsv.gz" 0.5 gzip -dc "$tsv.gz"
+compare zstd "$tsv.zst" 1.5 zstd -dc "$tsv.zst"
