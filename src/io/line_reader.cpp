@@ -1,0 +1,173 @@
+#include "io/line_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+LineReader::LineReader(ByteSource& src, size_t block)
+    : src_(src), block_(std::max<size_t>(block, 64)) {}
+
+bool LineReader::next(std::string_view& line) {
+  for (;;) {
+    if (failed_) return false;
+    if (pos_ < end_) {
+      const char* b = buf_.data() + pos_;
+      const size_t avail = end_ - pos_;
+      const void* nl = std::memchr(b + scanned_, '\n', avail - scanned_);
+      if (nl) {
+        const char* e = static_cast<const char*>(nl);
+        pos_ = static_cast<size_t>(e - buf_.data()) + 1;
+        if (e > b && e[-1] == '\r') --e;
+        line = std::string_view(b, static_cast<size_t>(e - b));
+        scanned_ = 0;
+        ++lines_;
+        return true;
+      }
+      if (eof_) {
+        line = std::string_view(b, avail);
+        pos_ = end_;
+        scanned_ = 0;
+        ++lines_;
+        return true;
+      }
+      scanned_ = avail;
+    } else if (eof_) {
+      return false;
+    }
+    refill();
+  }
+}
+
+// Room for need more bytes, and the padding after them.
+void LineReader::makeRoom(size_t need) {
+  if (buf_.size() - end_ >= need + kPadding) return;
+  // Grows only for a line longer than a block.
+  buf_.resize(std::max(buf_.size() * 2, end_ + need + kPadding));
+}
+
+size_t LineReader::room() const { return buf_.size() - kPadding - end_; }
+
+void LineReader::refill() {
+  if (pos_ > 0) {
+    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    pos_ = 0;
+  }
+  if (enc_ == Encoding::kUnknown) {
+    detectEncoding();
+    return;
+  }
+  if (enc_ != Encoding::kBytes) {
+    readUtf16();
+    return;
+  }
+  makeRoom(block_ / 2);
+  long n = readSource(src_, buf_.data() + end_, room());
+  if (n < 0) {
+    failed_ = eof_ = true;
+  } else if (n == 0) {
+    eof_ = true;
+  } else {
+    end_ += static_cast<size_t>(n);
+  }
+}
+
+void LineReader::detectEncoding() {
+  makeRoom(block_);
+  // A short first read must not hide a byte-order mark.
+  while (end_ < 3) {
+    long n = readSource(src_, buf_.data() + end_, room());
+    if (n < 0) {
+      failed_ = eof_ = true;
+      return;
+    }
+    if (n == 0) {
+      eof_ = true;
+      break;
+    }
+    end_ += static_cast<size_t>(n);
+  }
+  const auto* u = reinterpret_cast<const unsigned char*>(buf_.data());
+  enc_ = Encoding::kBytes;
+  if (end_ >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+    pos_ = 3;
+  } else if (end_ >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+    enc_ = u[0] == 0xFF ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+    raw_.resize(std::max(block_, end_));
+    rawEnd_ = end_ - 2;
+    std::memcpy(raw_.data(), buf_.data() + 2, rawEnd_);
+    end_ = 0;
+    decodeUtf16();
+  }
+}
+
+void LineReader::readUtf16() {
+  long n = readSource(src_, raw_.data() + rawEnd_, raw_.size() - rawEnd_);
+  if (n < 0) {
+    failed_ = eof_ = true;
+    return;
+  }
+  if (n == 0) eof_ = true;
+  rawEnd_ += static_cast<size_t>(n);
+  decodeUtf16();
+}
+
+// Decodes the complete code units of raw_ and keeps the rest (an odd byte, a
+// high surrogate waiting for its partner) for the next read. Unpaired
+// surrogates and a final odd byte become U+FFFD.
+void LineReader::decodeUtf16() {
+  // Every 2 input bytes give at most 3 output bytes (4 for 4 in a pair).
+  makeRoom(rawEnd_ / 2 * 3 + 3);
+  const auto* r = reinterpret_cast<const unsigned char*>(raw_.data());
+  const bool le = enc_ == Encoding::kUtf16Le;
+  auto unit = [&](size_t i) -> uint32_t {
+    return le ? (r[i] | (uint32_t{r[i + 1]} << 8)) : ((uint32_t{r[i]} << 8) | r[i + 1]);
+  };
+  char* out = buf_.data() + end_;
+  auto put = [&](uint32_t cp) {
+    if (cp < 0x80) {
+      *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (cp >> 6));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (cp >> 12));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | (cp >> 18));
+      *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  size_t i = 0;
+  while (i + 2 <= rawEnd_) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00) {
+      if (i + 4 > rawEnd_) {
+        if (!eof_) break;
+        put(0xFFFD);
+        i += 2;
+        continue;
+      }
+      uint32_t d = unit(i + 2);
+      if (d >= 0xDC00 && d < 0xE000) {
+        put(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+        i += 4;
+      } else {
+        put(0xFFFD);
+        i += 2;
+      }
+    } else {
+      put(c >= 0xDC00 && c < 0xE000 ? 0xFFFD : c);
+      i += 2;
+    }
+  }
+  if (eof_ && i < rawEnd_) {
+    put(0xFFFD);
+    i = rawEnd_;
+  }
+  std::memmove(raw_.data(), raw_.data() + i, rawEnd_ - i);
+  rawEnd_ -= i;
+  end_ = static_cast<size_t>(out - buf_.data());
+}

@@ -1,0 +1,56 @@
+// Lines of a text file, read in large blocks through a ByteSource and handed
+// out as views into one reusable buffer: nothing is copied or allocated per
+// line, and only the current block (or one very long line) is held.
+//
+// A line ends at a line feed; one carriage return right before it is not part
+// of the line; the last line needs no line feed. A UTF-8 byte-order mark is
+// skipped. A file that starts with a UTF-16 byte-order mark (either byte
+// order) is decoded to UTF-8; any other bytes pass through unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "io/source.h"
+
+class LineReader {
+ public:
+  static constexpr size_t kDefaultBlock = size_t{4} << 20;
+  static constexpr size_t kPadding = 64;
+
+  explicit LineReader(ByteSource& src, size_t block = kDefaultBlock);
+
+  // The next line, valid until the following call. False at the end of the
+  // data or after a read error.
+  bool next(std::string_view& line);
+  // The file could not be read or decoded to its end.
+  bool failed() const { return failed_; }
+  // Number of lines handed out so far (the current line's number, from 1).
+  int64_t lineNumber() const { return lines_; }
+  // Bytes after a line, up to here, may be read (their contents mean nothing):
+  // a row scanner can then look at whole blocks past a short line's end.
+  const char* readableEnd() const { return buf_.data() + buf_.size(); }
+
+ private:
+  enum class Encoding { kUnknown, kBytes, kUtf16Le, kUtf16Be };
+
+  void refill();
+  void makeRoom(size_t need);
+  size_t room() const;
+  void detectEncoding();
+  void readUtf16();
+  void decodeUtf16();
+
+  ByteSource& src_;
+  size_t block_;
+  std::vector<char> buf_;  // decoded text; [pos_, end_) not yet handed out
+  size_t pos_ = 0, end_ = 0;
+  size_t scanned_ = 0;     // bytes after pos_ known to hold no line feed
+  std::vector<char> raw_;  // UTF-16 bytes not yet decoded: [0, rawEnd_)
+  size_t rawEnd_ = 0;
+  Encoding enc_ = Encoding::kUnknown;
+  bool eof_ = false, failed_ = false;
+  int64_t lines_ = 0;
+};

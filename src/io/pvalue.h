@@ -1,0 +1,50 @@
+// Reading p-values, including those written below the double range.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/numtext.h"
+
+// The same value as toDouble(text), faster for the plain forms p-values are
+// written in ("0.5609", "3.2e-07"): with at most 15 digits and a decimal
+// exponent within 22, the digits and the power of ten are exact doubles, so
+// one correctly rounded division or product gives the correctly rounded value.
+// Everything else goes through toDouble.
+inline double readPValue(std::string_view text) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  uint64_t sig = 0;
+  int digits = 0, scale = 0;
+  for (; s < end && static_cast<unsigned char>(*s - '0') < 10; ++s, ++digits) {
+    sig = sig * 10 + static_cast<unsigned>(*s - '0');
+  }
+  if (s < end && *s == '.') {
+    for (++s; s < end && static_cast<unsigned char>(*s - '0') < 10; ++s, ++digits, --scale) {
+      sig = sig * 10 + static_cast<unsigned>(*s - '0');
+    }
+  }
+  if (digits == 0 || digits > 15) return toDouble(text);
+  if (s < end && (*s == 'e' || *s == 'E')) {
+    ++s;
+    bool neg = false;
+    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
+    if (s == end || end - s > 3) return toDouble(text);
+    int e = 0;
+    for (; s < end && static_cast<unsigned char>(*s - '0') < 10; ++s) e = e * 10 + (*s - '0');
+    scale += neg ? -e : e;
+  }
+  if (s != end || scale < -22 || scale > 22) return toDouble(text);
+  const double v = static_cast<double>(sig);
+  return scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+}
+
+// For a p-value text whose value lies below the normal double range (it
+// converts to 0.0, or to a subnormal with few significant bits): when it is a
+// valid positive decimal number (1e-400, 2.5e-350), sets strength to its minus
+// decimal logarithm, taken from the digits and exponent of the text, and
+// returns true. Zero, negative, larger or invalid text: false.
+bool strengthBelowRange(std::string_view text, double& strength);

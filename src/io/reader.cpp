@@ -1,0 +1,181 @@
+#include "io/reader.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+#include <unordered_set>
+
+#include "base/numtext.h"
+#include "io/line_reader.h"
+#include "io/pvalue.h"
+#include "io/results.h"
+#include "io/row_fields.h"
+#include "io/source.h"
+
+namespace {
+
+// Memory for the order check stays bounded when the label column holds
+// something else (a marker name): past this many labels the check stops.
+constexpr size_t kMaxTrackedLabels = 1 << 16;
+
+bool sameText(std::string_view a, const std::string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+class InputLoop {
+ public:
+  InputLoop(const ReadSettings& s, const AnalyzeFn& analyze)
+      : s_(s), analyze_(analyze), split_(s.separator, {s.lcolumn, s.pcolumn, s.chrcolumn}) {}
+
+  // One input with its results file. Returns the exit status.
+  int run(const std::string& filename, const std::string& outname);
+
+ private:
+  bool callAnalyze(const std::string& filename);
+  void startLabel(std::string_view label, const std::string& filename, int64_t line);
+  int cannotWrite(const std::string& outname);
+
+  const ReadSettings& s_;
+  const AnalyzeFn& analyze_;
+  RowSplitter split_;
+  ChromBatch batch_;
+  // Label of the last counted row; it carries over from one input to the
+  // next, so an input without rows closes with the previous input's label.
+  std::string cur_;
+  ResultsFile out_;
+  RowWriter writer_;
+  const std::string* writerFile_ = nullptr;
+  // Order checks of the current input.
+  std::unordered_set<std::string> doneLabels_;
+  bool labelWarned_ = false, positionWarned_ = false;
+};
+
+int InputLoop::cannotWrite(const std::string& outname) {
+  out_.close();
+  std::cout << "Cannot write results file " << outname << "\n";
+  return 1;
+}
+
+bool InputLoop::callAnalyze(const std::string& filename) {
+  writerFile_ = &filename;
+  analyze_(cur_, batch_, writer_);
+  batch_.clear();
+  return !out_.failed();
+}
+
+// A label change: cur_ still holds the label that ends. Unsorted input is
+// analysed as it comes, but a label that comes back is worth a warning.
+void InputLoop::startLabel(std::string_view label, const std::string& filename, int64_t line) {
+  const bool track = !labelWarned_ && doneLabels_.size() < kMaxTrackedLabels;
+  if (track && doneLabels_.find(cur_) == doneLabels_.end()) doneLabels_.insert(cur_);
+  cur_.assign(label);
+  if (track && doneLabels_.find(cur_) != doneLabels_.end()) {
+    labelWarned_ = true;
+    doneLabels_.clear();
+    std::cerr << "Warning: " << filename << " line " << line << ": chromosome " << cur_
+              << " appears again after other chromosomes; the input is not sorted by chromosome\n";
+  }
+}
+
+int InputLoop::run(const std::string& filename, const std::string& outname) {
+  if (!out_.open(outname)) return 1;
+  out_.writeHeader();
+  // The header row reaches the file before the input is looked at, so it is
+  // there even when the input turns out to be missing.
+  if (!out_.flush()) return cannotWrite(outname);
+  writer_ = [this](const PeakRow& row) { out_.writeRow(*writerFile_, cur_, row); };
+
+  ByteSourcePtr src = openSource(filename);
+  if (!src) {
+    out_.close();
+    std::cout << "Input file not found"
+              << "\n";
+    return 1;
+  }
+  LineReader lines(*src);
+  std::string_view line;
+
+  if (s_.header && lines.next(line)) {
+    std::cout << "extract header of size " << s_.header_size << "\n";
+    for (int32_t k = 1; k < s_.header_size && lines.next(line); ++k) {
+    }
+  }
+
+  doneLabels_.clear();
+  labelWarned_ = positionWarned_ = false;
+  bool first = true;
+  const std::string& missing = s_.missing;
+  RowFields f;
+  while (lines.next(line)) {
+    if (line.empty()) continue;
+    if (!split_.locate(line, lines.readableEnd(), f)) continue;
+    if (sameText(f.pvalue, missing) || sameText(f.position, missing)) continue;
+    const double p = readPValue(f.pvalue);
+    if (first) {
+      cur_.assign(f.label);
+      first = false;
+    } else if (!sameText(f.label, cur_)) {
+      if (!callAnalyze(filename)) return cannotWrite(outname);
+      startLabel(f.label, filename, lines.lineNumber());
+    }
+    if (!(p <= s_.inlimit)) continue;
+    const int32_t pos = toInt(f.position);
+    double strength = 0.0;
+    if (p >= DBL_MIN) {
+      strength = -std::log10(p);
+    } else if (p >= 0 && !strengthBelowRange(f.pvalue, strength) && p > 0) {
+      strength = -std::log10(p);
+    }
+    if (!positionWarned_ && !batch_.Lvec.empty() && pos < batch_.Lvec.back()) {
+      positionWarned_ = true;
+      std::cerr << "Warning: " << filename << " line " << lines.lineNumber()
+                << ": positions decrease within chromosome " << cur_
+                << "; the input is not sorted by position\n";
+    }
+    batch_.Pvec.push_back(p);
+    batch_.Lvec.push_back(pos);
+    batch_.Svec.push_back(strength);
+  }
+  if (lines.failed()) {
+    out_.close();
+    std::cout << "Cannot read input file " << filename << "\n";
+    return 1;
+  }
+  if (!callAnalyze(filename)) return cannotWrite(outname);
+  src.reset();
+  if (!out_.close()) {
+    std::cout << "Cannot write results file " << outname << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runInputLoop(const ReadSettings& settings, const AnalyzeFn& analyze) {
+  InputLoop loop(settings, analyze);
+  if (!settings.listrun) return loop.run(settings.Filename, settings.outname);
+
+  ByteSourcePtr list = openSource(settings.listname);
+  if (!list) {
+    std::cout << "List file not found"
+              << "\n";
+    return 1;
+  }
+  LineReader names(*list, size_t{64} << 10);
+  std::string_view line;
+  std::string filename, outname;
+  while (names.next(line)) {
+    filename.assign(line);
+    outname = filename + ".out";
+    if (int status = loop.run(filename, outname)) return status;
+  }
+  if (names.failed()) {
+    std::cout << "Cannot read list file " << settings.listname << "\n";
+    return 1;
+  }
+  return 0;
+}

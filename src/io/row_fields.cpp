@@ -1,0 +1,117 @@
+#include "io/row_fields.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+RowSplitter::RowSplitter(std::string_view sep, const RowColumns& cols) : sep_(sep), cols_(cols) {
+  const int32_t c[3] = {cols.lcolumn, cols.pcolumn, cols.chrcolumn};
+  last_ = std::max({c[0], c[1], c[2]});
+  for (int32_t col : c) {
+    want_[nwant_++] = col;
+    if (col > 1) want_[nwant_++] = col - 1;
+  }
+  std::sort(want_, want_ + nwant_);
+  nwant_ = static_cast<int>(std::unique(want_, want_ + nwant_) - want_);
+  for (int i = 0; i < 3; ++i) {
+    endIdx_[i] = static_cast<int>(std::find(want_, want_ + nwant_, c[i]) - want_);
+    startIdx_[i] =
+        c[i] == 1 ? -1 : static_cast<int>(std::find(want_, want_ + nwant_, c[i] - 1) - want_);
+  }
+}
+
+bool RowSplitter::locate(std::string_view line, const char* readableEnd, RowFields& out) const {
+  if (sep_.size() == 1) return locateByChar(line, readableEnd, out);
+  return locateByText(line, out);
+}
+
+namespace {
+
+// Bit i set when p[i] is the separator, for the n <= 64 bytes at p.
+uint64_t separatorMask(const char* p, size_t n, const char* readableEnd, char sep) {
+  alignas(16) char copy[64];
+  if (readableEnd - p < 64) {
+    // Never read past what may be read: the line can end the buffer.
+    std::memset(copy, 0, sizeof copy);
+    std::memcpy(copy, p, n);
+    p = copy;
+  }
+  uint64_t m = 0;
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi8(sep);
+  for (int k = 0; k < 4; ++k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)));
+    m |= uint64_t{bits} << (16 * k);
+  }
+#else
+  for (size_t i = 0; i < 64; ++i) m |= uint64_t{p[i] == sep} << i;
+#endif
+  return n == 64 ? m : m & ((uint64_t{1} << n) - 1);
+}
+
+}  // namespace
+
+// Looks at 64 bytes at a time. The loops run a fixed number of times for
+// given columns, so they cost no mispredicted branches from row to row.
+bool RowSplitter::locateByChar(std::string_view line, const char* readableEnd,
+                               RowFields& out) const {
+  const char* b = line.data();
+  const size_t len = line.size();
+  size_t pos[6];
+  int wi = 0;
+  int32_t taken = 0;  // separators before the lowest bit of m
+  for (size_t w = 0; w < len && wi < nwant_; w += 64) {
+    uint64_t m = separatorMask(b + w, std::min<size_t>(64, len - w), readableEnd, sep_[0]);
+    while (wi < nwant_) {
+      while (m && taken + 1 < want_[wi]) {
+        m &= m - 1;
+        ++taken;
+      }
+      if (!m) break;
+      pos[wi++] = w + static_cast<size_t>(__builtin_ctzll(m));
+    }
+  }
+  if (wi < nwant_) {
+    // Only the end of the last field may be missing: it is the line end.
+    if (wi != nwant_ - 1 || want_[wi] != taken + 1) return false;
+    pos[wi] = len;
+  }
+  std::string_view* dst[3] = {&out.position, &out.pvalue, &out.label};
+  for (int i = 0; i < 3; ++i) {
+    const size_t start = startIdx_[i] < 0 ? 0 : pos[startIdx_[i]] + 1;
+    *dst[i] = std::string_view(b + start, pos[endIdx_[i]] - start);
+  }
+  return true;
+}
+
+bool RowSplitter::locateByText(std::string_view line, RowFields& out) const {
+  const char* b = line.data();
+  const char* const end = b + line.size();
+  const size_t n = sep_.size();
+  for (int32_t k = 1;; ++k) {
+    const char* e = end;
+    if (n > 0) {
+      for (const char* s = b; s < end;) {
+        const void* hit = std::memchr(s, sep_[0], static_cast<size_t>(end - s));
+        if (!hit) break;
+        const char* h = static_cast<const char*>(hit);
+        if (static_cast<size_t>(end - h) >= n && std::memcmp(h + 1, sep_.data() + 1, n - 1) == 0) {
+          e = h;
+          break;
+        }
+        s = h + 1;
+      }
+    }
+    const std::string_view field(b, static_cast<size_t>(e - b));
+    if (k == cols_.lcolumn) out.position = field;
+    if (k == cols_.pcolumn) out.pvalue = field;
+    if (k == cols_.chrcolumn) out.label = field;
+    if (k == last_) return true;
+    if (e == end) return false;
+    b = e + n;
+  }
+}
