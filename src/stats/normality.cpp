@@ -43,8 +43,14 @@ KolmogorovFit kolmogorovFit(const RefTables& t, const IntSeries& v) {
   }
 
   int64_t total = 0;
-  for (double c : count) total += static_cast<int64_t>(c);
-  if (total < 2) return fit;
+  size_t occupied = 0;
+  for (double c : count) {
+    total += static_cast<int64_t>(c);
+    if (c > 0) ++occupied;
+  }
+  // One occupied bin means a spread of exactly zero, whatever rounding noise
+  // the moment formula would leave in the variance.
+  if (total < 2 || occupied < 2) return fit;
   const double N = static_cast<double>(total);
 
   double s1 = 0.0, s2 = 0.0;

@@ -8,8 +8,8 @@
 // The fitted histogram behind the test: N counted positions, the weighted
 // mean and standard deviation of the bin midpoints, and the largest gap D
 // between the cumulative histogram and the fitted normal. N is 0 when the
-// series is too degenerate to fit (empty, fewer than 2 counted positions, or
-// no positive finite spread).
+// series is too degenerate to fit (empty, fewer than 2 counted positions, all
+// of them in one bin, or no positive finite spread).
 struct KolmogorovFit {
   int32_t N = 0;
   double mean = 0.0;
