@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Runs peakloom on the bundled example and says where the results are.
+# Runs peakloom on the bundled examples (a list run) and says where the results are.
 set -eu
 bin=$1
-in=examples/example.tsv
-out=examples/example.tsv.out
-"$bin" -file "$in" -out "$out" -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8
-echo "Results: $out"
+"$bin" -list examples/inputs.txt -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8
+echo "Results: examples/example.tsv.out, examples/dense_p001.tsv.out"
