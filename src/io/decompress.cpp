@@ -36,21 +36,35 @@ struct GzipDecoder final : Decoder {
 
   bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out, size_t& outLen) override {
     for (;;) {
-      if (!inMember_) {
+      if (phase_ == Phase::Between) {
         int start = memberStart(in, inLen);
         if (start < 0) return false;
         if (start == 0) return true;
-        // The library reads the member's header and checks its CRC and length.
         isal_inflate_reset(&st_);
-        st_.crc_flag = ISAL_GZIP;
-        inMember_ = true;
+        // The header is read apart, into a record that lives across calls:
+        // the library's own header reading inside isal_inflate forgets the
+        // header flags when a header arrives in pieces.
+        isal_gzip_header_init(&hdr_);
+        st_.crc_flag = ISAL_GZIP_NO_HDR_VER;  // checks the CRC and length trailer
+        phase_ = Phase::Header;
       }
-      if (outLen == 0) return true;
       st_.next_in = const_cast<unsigned char*>(in);
       st_.avail_in = static_cast<uint32_t>(std::min(inLen, kMaxStep));
+      const uint32_t inBefore = st_.avail_in;
+      if (phase_ == Phase::Header) {
+        int r = isal_read_gzip_header(&st_, &hdr_);
+        size_t used = inBefore - st_.avail_in;
+        in += used;
+        inLen -= used;
+        if (r == ISAL_END_INPUT) return true;
+        if (r != ISAL_DECOMP_OK) return false;
+        phase_ = Phase::Body;
+        continue;
+      }
+      if (outLen == 0) return true;
       st_.next_out = out;
       st_.avail_out = static_cast<uint32_t>(std::min(outLen, kMaxStep));
-      uint32_t inBefore = st_.avail_in, outBefore = st_.avail_out;
+      const uint32_t outBefore = st_.avail_out;
       int r = isal_inflate(&st_);
       size_t used = inBefore - st_.avail_in, made = outBefore - st_.avail_out;
       in += used;
@@ -61,18 +75,20 @@ struct GzipDecoder final : Decoder {
       // On finishing a member the library hands back the bytes it read ahead,
       // so the next member starts at `in`.
       if (st_.block_state == ISAL_BLOCK_FINISH) {
-        inMember_ = false;
+        phase_ = Phase::Between;
         continue;
       }
       if (used == 0 && made == 0) return true;
     }
   }
 
-  bool atBoundary() const override { return !inMember_; }
+  bool atBoundary() const override { return phase_ == Phase::Between; }
 
  private:
+  enum class Phase { Between, Header, Body };
   inflate_state st_;
-  bool inMember_ = false;
+  isal_gzip_header hdr_;
+  Phase phase_ = Phase::Between;
 };
 
 #elif defined(PEAKLOOM_HAVE_ZLIB)

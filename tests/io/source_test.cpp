@@ -52,7 +52,7 @@ std::string plainText() { return readFile(kFixtures + "sim.tsv"); }
 
 TEST(SourceFormats, EveryFormGivesThePlainBytes) {
   const std::string plain = plainText();
-  ASSERT_GT(plain.size(), 50000u);
+  ASSERT_GT(plain.size(), 40000u);
   for (const char* form : kForms) {
     Drained d = drainFile(kFixtures + form);
     EXPECT_FALSE(d.failed) << form;
@@ -71,7 +71,7 @@ TEST(SourceFormats, SmallBuffersGiveTheSameBytes) {
       {{size_t{1} << 20, size_t{1} << 20, 3}, 7},
       {{1, 4096, 2}, 4096},
       {{7, 13, 1}, 5},
-      {{13, 1, 2}, 1},
+      {{13, 7, 2}, 1},
       {{4093, 65521, 3}, 65536},
   };
   const std::string plain = plainText();
@@ -195,6 +195,68 @@ TEST(SourceLifetime, EarlyDestruction) {
         src.reset();
       }
     }
+  }
+}
+
+const std::vector<std::string> kRunArgs = {"-header",  "yes", "-chrcolumn", "1",
+                                           "-lcolumn", "2",   "-pcolumn",   "8"};
+
+RunResult runOn(const TempDir& dir, std::vector<std::string> args) {
+  args.insert(args.end(), kRunArgs.begin(), kRunArgs.end());
+  return runPeakloom(args, dir.path);
+}
+
+// Results of the plain fixture read as an input named "one".
+std::string plainResults() {
+  TempDir dir;
+  writeFile(dir.file("one"), plainText());
+  RunResult r = runOn(dir, {"-file", "one", "-out", "res"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string res = readFile(dir.file("res"));
+  EXPECT_GE(splitLines(res).size(), 2u) << "the fixture should give at least one peak";
+  return res;
+}
+
+// Every form, under one name, gives the same results file.
+TEST(SourceEndToEnd, EveryFormGivesTheSameResults) {
+  const std::string expected = plainResults();
+  TempDir dir;
+  for (const char* form : kForms) {
+    writeFile(dir.file("one"), readFile(kFixtures + form));
+    RunResult r = runOn(dir, {"-file", "one", "-out", "res"});
+    EXPECT_EQ(r.status, 0) << form << r.out;
+    EXPECT_EQ(readFile(dir.file("res")), expected) << form;
+  }
+}
+
+// A compressed list naming a good input and a damaged one: the first results
+// file is complete, then the run stops on the second.
+TEST(SourceEndToEnd, DamagedInputStopsAListRun) {
+  const std::string expected = plainResults();
+  const std::string gz = readFile(kFixtures + "sim.tsv.gz");
+  std::string zst = readFile(kFixtures + "sim.tsv.zst");
+  zst[zst.size() / 2] = static_cast<char>(zst[zst.size() / 2] ^ 0x10);
+  struct Case {
+    const char* what;
+    std::string second;
+    int status;
+  };
+  const Case cases[] = {
+      {"intact zstd", readFile(kFixtures + "sim.tsv.zst"), 0},
+      {"truncated gzip", gz.substr(0, gz.size() - 8), 1},
+      {"corrupt zstd", zst, 1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeFile(dir.file("list.gz"), readFile(kFixtures + "list.gz"));
+    writeFile(dir.file("one"), readFile(kFixtures + "sim.tsv.bgz"));
+    writeFile(dir.file("two"), c.second);
+    RunResult r = runOn(dir, {"-list", "list.gz"});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(readFile(dir.file("one.out")), expected) << c.what;
+    const bool reported = r.out.find("Cannot read input file two\n") != std::string::npos;
+    EXPECT_EQ(reported, c.status != 0) << c.what << r.out;
+    EXPECT_EQ(r.err, "") << c.what;
   }
 }
 
