@@ -1,5 +1,6 @@
 #include "io/pvalue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -56,7 +57,7 @@ bool strengthBelowRange(std::string_view s, double& strength) {
     if (i == s.size() || !isDigit(s[i])) return false;
     int64_t e = 0;
     for (; i < s.size() && isDigit(s[i]); ++i) {
-      if (e < 1000000000) e = e * 10 + (s[i] - '0');
+      e = std::min<int64_t>(e * 10 + (s[i] - '0'), 1000000000);
     }
     scale += neg ? -e : e;
   }

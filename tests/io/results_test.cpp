@@ -1,0 +1,105 @@
+#include "io/results.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "support/run_binary.h"
+
+TEST(ResultsTable, HeaderRow) {
+  EXPECT_EQ(
+      kResultsHeader,
+      "filename\tchrom\trange\tmax\tbestslope0\tbestslope\tmonot\tmultip\treps\tratio\tkolmo\t"
+      "range\tcount\tspacing\tbalance\tskew\tvbal1\tvbal2\tmaxbyMean\tGQS\n");
+}
+
+TEST(ResultsTable, PeakRowLayout) {
+  PeakRow row;
+  row.from = 1000;
+  row.to = 1999;
+  row.max = 12.3456789;
+  row.bestslope0 = 0.00001;
+  row.bestslope = 1234567.0;
+  row.monot = 0.5;
+  row.multip = 199.0;
+  row.reps = 0.0001;
+  row.ratio = std::nan("");
+  row.kolmo = 1;
+  row.range = 999;
+  row.count = 7;
+  row.spacing = 142;
+  row.skew = "-0.25\t1.5e+06";
+  row.vbal = "0.4\t8000";
+  row.maxbyMean = std::numeric_limits<double>::infinity();
+  row.GQS = -std::numeric_limits<double>::infinity();
+  std::string line;
+  appendPeakRow(line, "dir/a b.txt", "chr1", row);
+  EXPECT_EQ(
+      line,
+      "dir/a "
+      "b.txt\tchr1\t1000-1999\t12.3457\t1e-05\t1.23457e+06\t0.5\t199\t0.0001\tnan\t1\t999\t7\t"
+      "142\t-0.25\t1.5e+06\t0.4\t8000\tinf\t-inf\n");
+
+  PeakRow neg;
+  neg.from = -5;
+  neg.to = -1;
+  neg.range = -4;
+  neg.max = -std::nan("");
+  neg.skew = "0\t0";
+  neg.vbal = "nan\t-inf";
+  line.clear();
+  appendPeakRow(line, "f", "X", neg);
+  EXPECT_EQ(line, "f\tX\t-5--1\tnan\t0\t0\t0\t0\t0\t0\t0\t-4\t0\t0\t0\t0\tnan\t-inf\t0\t0\n");
+}
+
+TEST(ResultsTable, RealColumnForms) {
+  const struct {
+    double x;
+    const char* text;
+  } cases[] = {
+      {1234567.0, "1.23457e+06"},
+      {0.5, "0.5"},
+      {199.0, "199"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {0.000125, "0.000125"},
+      {999999.5, "1e+06"},
+      {100000.0, "100000"},
+      {std::nan(""), "nan"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const auto& c : cases) {
+    PeakRow row;
+    row.GQS = c.x;
+    std::string line;
+    appendPeakRow(line, "f", "1", row);
+    const size_t lastTab = line.rfind('\t');
+    EXPECT_EQ(line.substr(lastTab + 1), std::string(c.text) + "\n") << c.x;
+  }
+}
+
+TEST(ResultsTable, WriteErrorsAreKept) {
+  ResultsFile full;
+  ASSERT_TRUE(full.open("/dev/full"));
+  full.writeHeader();
+  EXPECT_FALSE(full.flush());
+  EXPECT_FALSE(full.close());
+
+  TempDir dir;
+  ResultsFile out;
+  ASSERT_TRUE(out.open(dir.file("r.out")));
+  out.writeHeader();
+  PeakRow row;
+  std::string want(kResultsHeader);
+  for (int i = 0; i < 5000; ++i) {  // more than one buffer's worth
+    row.from = i;
+    out.writeRow("in", "1", row);
+    appendPeakRow(want, "in", "1", row);
+  }
+  EXPECT_TRUE(out.close());
+  EXPECT_EQ(readFile(dir.file("r.out")), want);
+  EXPECT_FALSE(out.open(dir.path));
+}

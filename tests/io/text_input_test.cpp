@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/numtext.h"
+#include "io/line_reader.h"
+#include "io/pvalue.h"
+#include "io/row_fields.h"
+#include "io/source.h"
+#include "support/run_binary.h"
+
+namespace {
+
+std::vector<std::string> readLines(const std::string& path, size_t block) {
+  ByteSourcePtr src = openSource(path);
+  EXPECT_TRUE(src);
+  std::vector<std::string> lines;
+  if (!src) return lines;
+  LineReader reader(*src, block);
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  EXPECT_FALSE(reader.failed());
+  EXPECT_EQ(reader.lineNumber(), static_cast<int64_t>(lines.size()));
+  return lines;
+}
+
+std::string utf16(const std::u16string& text, bool littleEndian) {
+  std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t u : text) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    out += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return out;
+}
+
+using Lines = std::vector<std::string>;
+
+}  // namespace
+
+TEST(LineReading, LineEndsAndByteOrderMarks) {
+  const std::string longLine(300, 'x');
+  const struct {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"\n", {""}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\r\nb", {"a\r", "b"}},  // only one carriage return belongs to the line end
+      {"a\rb\n", {"a\rb"}},
+      {"\n\na\n\n", {"", "", "a", ""}},
+      {"\xEF\xBB\xBF"
+       "1\t2\n",
+       {"1\t2"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB", {"\xEF\xBB"}},                                  // too short to be a mark
+      {"caf\xC3\xA9\n\xE9t\xE9\n", {"caf\xC3\xA9", "\xE9t\xE9"}},  // bytes pass through
+      {longLine + "\n" + longLine, {longLine, longLine}},
+      {utf16(u"a\tb\r\nc", true), {"a\tb", "c"}},
+      {utf16(u"a\tb\r\nc", false), {"a\tb", "c"}},
+      {utf16(u"chr\u00C4\n\u20AC\U0001F600\n", true),
+       {"chr\xC3\x84", "\xE2\x82\xAC\xF0\x9F\x98\x80"}},
+      {utf16(u"chr\u00C4\n\u20AC\U0001F600\n", false),
+       {"chr\xC3\x84", "\xE2\x82\xAC\xF0\x9F\x98\x80"}},
+      {utf16(u"", true), {}},
+      {utf16(u"x\xD800y", true), {"x\xEF\xBF\xBDy"}},  // unpaired surrogate
+      {utf16(u"x", true) + "z", {"x\xEF\xBF\xBD"}},    // odd final byte
+  };
+  TempDir dir;
+  const std::string path = dir.file("lines.txt");
+  for (const auto& c : cases) {
+    writeFile(path, c.bytes);
+    // Small blocks put line ends, marks and surrogate pairs across reads.
+    for (size_t block : {64, 67, 4096}) EXPECT_EQ(readLines(path, block), c.lines) << c.bytes;
+  }
+}
+
+TEST(LineReading, MissingFileAndReadError) {
+  EXPECT_FALSE(openSource("/nonexistent/peakloom/input.txt"));
+  TempDir dir;
+  ByteSourcePtr src = openSource(dir.path);  // a directory opens but cannot be read
+  if (src) {
+    LineReader reader(*src);
+    std::string_view line;
+    EXPECT_FALSE(reader.next(line));
+    EXPECT_TRUE(reader.failed());
+  }
+}
+
+TEST(RowSplitting, FieldsAtEverySeparator) {
+  const struct {
+    std::string line, sep;
+    RowColumns cols;  // position, p-value, label
+    bool ok;
+    std::string position, pvalue, label;
+  } cases[] = {
+      {"1\t100\t0.5", "\t", {2, 3, 1}, true, "100", "0.5", "1"},
+      {"1\t100\t0.5\textra\tmore", "\t", {2, 3, 1}, true, "100", "0.5", "1"},
+      {"1\t100", "\t", {2, 3, 1}, false, "", "", ""},
+      {"1\t100\t", "\t", {2, 3, 1}, true, "100", "", "1"},
+      {"\t1\t100", "\t", {3, 2, 1}, true, "100", "1", ""},
+      {"1  100 0.5", " ", {2, 3, 1}, true, "", "100", "1"},  // two blanks: an empty field
+      {"1  100 0.5", " ", {3, 4, 1}, true, "100", "0.5", "1"},
+      {"a::b:::c", "::", {2, 3, 1}, true, "b", ":c", "a"},
+      {"a,.b,.,.c", ",.", {2, 3, 4}, true, "b", "", "c"},
+      {"x5", "x", {2, 2, 1}, true, "5", "5", ""},
+      {"7\t8", "\t", {1, 1, 1}, true, "7", "7", "7"},
+      {"7\t8", "", {1, 1, 1}, true, "7\t8", "7\t8", "7\t8"},
+      {"7\t8", "", {2, 1, 1}, false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    RowSplitter split(c.sep, c.cols);
+    RowFields f;
+    ASSERT_EQ(split.locate(c.line, c.line.data() + c.line.size(), f), c.ok) << c.line;
+    if (!c.ok) continue;
+    EXPECT_EQ(f.position, c.position) << c.line;
+    EXPECT_EQ(f.pvalue, c.pvalue) << c.line;
+    EXPECT_EQ(f.label, c.label) << c.line;
+  }
+}
+
+// Long rows cross the 64-byte steps of the scanner; with bytes readable after
+// the row (as in the reader's buffer) the result must not change.
+TEST(RowSplitting, LongRowsAgainstPlainSplit) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<std::string> fields(1 + rng() % 40);
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      fields[i] = std::string(rng() % 12, static_cast<char>('a' + i % 26));
+      if (i) line += '\t';
+      line += fields[i];
+    }
+    const RowColumns cols{static_cast<int32_t>(1 + rng() % 40),
+                          static_cast<int32_t>(1 + rng() % 40),
+                          static_cast<int32_t>(1 + rng() % 40)};
+    const bool ok = static_cast<size_t>(std::max({cols.lcolumn, cols.pcolumn, cols.chrcolumn})) <=
+                    fields.size();
+    const std::string padded = line + std::string(64, '\t');
+    RowSplitter split("\t", cols);
+    for (bool pad : {false, true}) {
+      const std::string& bytes = pad ? padded : line;
+      const std::string_view view(bytes.data(), line.size());
+      RowFields f;
+      ASSERT_EQ(split.locate(view, bytes.data() + bytes.size(), f), ok) << line;
+      if (!ok) continue;
+      EXPECT_EQ(f.position, fields[cols.lcolumn - 1]);
+      EXPECT_EQ(f.pvalue, fields[cols.pcolumn - 1]);
+      EXPECT_EQ(f.label, fields[cols.chrcolumn - 1]);
+    }
+  }
+}
+
+TEST(PValueText, FastPathMatchesGeneralConversion) {
+  std::vector<std::string> texts = {"0.5609",
+                                    "0.001",
+                                    "0.0010",
+                                    "1e-3",
+                                    "1E-3",
+                                    "6.437e-05",
+                                    "1",
+                                    "0",
+                                    "0.0",
+                                    "0e5",
+                                    ".5",
+                                    "5.",
+                                    "123456789012345",
+                                    "1234567890123456",
+                                    "0.1234567890123456",
+                                    "9e22",
+                                    "9e23",
+                                    "1e-22",
+                                    "1e-23",
+                                    "1.5e+10",
+                                    "1e",
+                                    "1e-",
+                                    "1e-1000",
+                                    "1e400",
+                                    "+0.5",
+                                    "-0.5",
+                                    " 0.5",
+                                    "0.5 ",
+                                    "na",
+                                    "NA",
+                                    "nan",
+                                    "inf",
+                                    "-inf",
+                                    "0x1p3",
+                                    "1,5",
+                                    "",
+                                    ".",
+                                    "0.000123",
+                                    "3.0000000000000004",
+                                    "0.30000000000000004",
+                                    "9007199254740993",
+                                    "2.2250738585072014e-308"};
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = std::to_string(rng() % 1000000000000000ULL);
+    const size_t point = rng() % (t.size() + 1);
+    t.insert(point, ".");
+    if (rng() % 2) t += "e" + std::to_string(static_cast<int>(rng() % 60) - 40);
+    texts.push_back(t);
+  }
+  for (const auto& t : texts) {
+    const double fast = readPValue(t), general = toDouble(t);
+    if (std::isnan(general)) {
+      EXPECT_TRUE(std::isnan(fast)) << t;
+    } else {
+      EXPECT_EQ(std::memcmp(&fast, &general, sizeof fast), 0) << t << " " << fast << " " << general;
+    }
+  }
+}
+
+TEST(PValueText, StrengthBelowTheDoubleRange) {
+  const struct {
+    const char* text;
+    bool below;
+    double strength;
+  } cases[] = {
+      {"1e-400", true, 400.0},
+      {"1E-400", true, 400.0},
+      {"+1e-400", true, 400.0},
+      {" 1e-400 ", true, 400.0},
+      {"2.5e-350", true, 350.0 - std::log10(2.5)},
+      {"25e-351", true, 350.0 - std::log10(2.5)},
+      {"0.00025e-346", true, 350.0 - std::log10(2.5)},
+      {"1.e-400", true, 400.0},
+      {"1e-99999999999999", true, 1e9},                 // the exponent saturates
+      {"1.198e-323", true, 323.0 - std::log10(1.198)},  // a subnormal: few bits left
+      {"0", false, 0},
+      {"0.0", false, 0},
+      {"0e5", false, 0},
+      {"0e-400", false, 0},
+      {"-1e-400", false, 0},
+      {"1e400", false, 0},
+      {"0.5", false, 0},
+      {"1e-300", false, 0},
+      {"na", false, 0},
+      {"1e-400x", false, 0},
+      {"1e", false, 0},
+      {".e-400", false, 0},
+      {"1e-4e00", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    double s = -1;
+    EXPECT_EQ(strengthBelowRange(c.text, s), c.below) << c.text;
+    if (c.below) {
+      EXPECT_NEAR(s, c.strength, 1e-12 * c.strength) << c.text;
+    }
+  }
+  double s = 0;
+  ASSERT_TRUE(strengthBelowRange("2.5e-350", s));
+  EXPECT_EQ(formatReal(s), "349.602");
+  ASSERT_TRUE(strengthBelowRange("1e-400", s));
+  EXPECT_EQ(s, 400.0);
+}
