@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis/scan_steps.h"
 #include "analysis/series.h"
+#include "base/numtext.h"
+#include "io/results.h"
 
 namespace {
 
@@ -350,4 +354,61 @@ TEST(ScanAnalyze, RowsStayWithinTheBatchWhateverTheInput) {
     });
   }
   EXPECT_GT(total, 0);  // the batches do have peaks
+}
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// "label<TAB>position<TAB>p-value" lines; a batch is a run of one label.
+std::vector<std::pair<std::string, ChromBatch>> readBatches(const std::string& text) {
+  std::vector<std::pair<std::string, ChromBatch>> batches;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+    const std::string label = line.substr(0, a);
+    if (batches.empty() || batches.back().first != label) batches.emplace_back(label, ChromBatch{});
+    ChromBatch& batch = batches.back().second;
+    batch.Lvec.push_back(toInt(line.substr(a + 1, b - a - 1)));
+    batch.Pvec.push_back(toDouble(line.substr(b + 1)));
+  }
+  for (auto& [label, batch] : batches) batch.Svec = vectorMath(batch.Pvec, 1);
+  return batches;
+}
+
+}  // namespace
+
+// Rows of a small association file under four settings, against rows worked
+// out by tests/fixtures/scan/make_expected.py, a separate rendering of the job.
+TEST(ScanFixture, RowsMatchTheIndependentComputation) {
+  const std::string dir = std::string(PEAKLOOM_SOURCE_DIR) + "/tests/fixtures/scan/";
+  const auto batches = readBatches(readFile(dir + "batch.tsv"));
+  ASSERT_EQ(batches.size(), 4u);
+  const struct {
+    const char* expected;
+    int32_t dots;
+    double shrink, PeakThreshold, inlimit;
+  } cases[] = {
+      {"expected_default.tsv", 5, 2.0, 5.0, 0.001},
+      {"expected_dots1.tsv", 1, 0.5, 4.0, 0.001},
+      {"expected_dots2.tsv", 2, 0.0, 6.0, 0.01},
+      {"expected_dots3.tsv", 3, 1.0, 5.0, 1.0},
+  };
+  for (const auto& c : cases) {
+    const ScanSettings s{c.PeakThreshold, c.shrink, c.dots, c.inlimit};
+    std::string rows;
+    for (const auto& [label, batch] : batches)
+      Analyze(batch, s, tables(), [&](const PeakRow& row) {
+        appendPeakRow(rows, "batch.tsv", label, row);
+      });
+    const std::string expected = readFile(dir + c.expected);
+    ASSERT_FALSE(expected.empty()) << c.expected;
+    EXPECT_EQ(rows, expected) << c.expected;
+  }
 }
