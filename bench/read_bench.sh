@@ -4,7 +4,7 @@
 # gzip -dc, zstd -dc), and the peak memory of each run. Medians of REPS runs,
 # baseline and peakloom alternating so that a change of machine load hits both.
 # Usage: bash bench/read_bench.sh [path/to/peakloom]    (REPS=5 by default)
-set -eu
+set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath "${1:-$root/build/peakloom}")
 reps=${REPS:-5}
@@ -37,17 +37,19 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command once; prints "seconds peak_kib". Standard output is discarded.
+# Runs a command once and writes "microseconds peak_kib cpu_seconds" to
+# $work/one.
+# Standard output is discarded.
 measure() {
   local t0 t1
   t0=$(date +%s%N)
-  if ! /usr/bin/time -f "%M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
+  if ! /usr/bin/time -f "%M %U %S" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
     echo "read_bench: failed: $*" >&2
     cat "$work/err" >&2
     exit 1
   fi
   t1=$(date +%s%N)
-  echo "$(( (t1 - t0) / 1000 )) $(tail -n 1 "$work/time")"
+  tail -n 1 "$work/time" | awk -v us=$(( (t1 - t0) / 1000 )) '{ print us, $1, $2 + $3 }' > "$work/one"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -58,26 +60,28 @@ compare() {
   local name=$1 file=$2 target=$3
   shift 3
   cat "$file" > /dev/null  # warm the page cache for both sides
-  : > "$work/p" ; : > "$work/b" ; : > "$work/m"
+  : > "$work/p" ; : > "$work/b" ; : > "$work/m" ; : > "$work/c"
   for ((i = 0; i < reps; i++)); do
-    measure "$@" | awk '{ print $1 }' >> "$work/b"
-    measure "$bin" -file "$file" -out "$work/x.out" -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8 \
-      > "$work/one"
+    measure "$@"
+    awk '{ print $1 }' "$work/one" >> "$work/b"
+    measure "$bin" -file "$file" -out "$work/x.out" -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8
     awk '{ print $1 }' "$work/one" >> "$work/p"
     awk '{ print $2 }' "$work/one" >> "$work/m"
+    awk '{ print $3 }' "$work/one" >> "$work/c"
   done
-  local p b m
+  local p b m c
   p=$(median < "$work/p")
+  c=$(median < "$work/c")
   b=$(median < "$work/b")
   m=$(sort -n "$work/m" | tail -n 1)
-  awk -v n="$name" -v p="$p" -v b="$b" -v m="$m" -v t="$target" -v base="$1 $2" 'BEGIN {
+  awk -v n="$name" -v p="$p" -v b="$b" -v m="$m" -v c="$c" -v t="$target" -v base="$1 $2" 'BEGIN {
     r = p / b
-    printf "%-6s peakloom %7.3f s   %-8s %7.3f s   ratio %5.2f (target <= %s: %s)   peak memory %5.1f MiB (%s)\n",
-      n, p / 1e6, base, b / 1e6, r, t, (r <= t ? "met" : "MISSED"), m / 1024, (m < 64 * 1024 ? "under 64" : "OVER 64")
+    printf "%-6s peakloom %6.3f s (cpu %6.3f s)   %-8s %6.3f s   ratio %5.2f (target <= %s: %s)   peak memory %5.1f MiB (%s)\n",
+      n, p / 1e6, c, base, b / 1e6, r, t, (r <= t ? "met" : "MISSED"), m / 1024, (m < 64 * 1024 ? "under 64" : "OVER 64")
   }'
 }
 
-echo "read_bench: $reps runs each, medians; $(nproc) cores"
+echo "read_bench: $reps runs each, medians; $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 printf "input: %s (%s bytes), .gz %s bytes, .zst %s bytes\n" "$tsv" "$(stat -c %s "$tsv")" \
   "$(stat -c %s "$tsv.gz")" "$(stat -c %s "$tsv.zst")"
 compare plain "$tsv" 4 wc -l "$tsv"
