@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -71,4 +76,39 @@ bool strengthBelowRange(std::string_view s, double& strength) {
   if (lg >= -300) return false;
   strength = static_cast<double>(-lg);
   return true;
+}
+
+PValueScreen::PValueScreen(double inlimit) {
+  wholeAbove_ = 1.0 > inlimit;
+  static constexpr double kBound[] = {1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
+  for (int z = 0; z < 10 && kBound[z] > inlimit; ++z) maxZeros_ = z;
+}
+
+bool PValueScreen::surelyAbove(std::string_view text, const char* readableEnd) const {
+  const size_t n = text.size();
+  const char* s = text.data();
+  if (n == 0 || n > 16 || readableEnd - s < 16) return false;
+#if defined(__SSE2__)
+  // Only digits and exactly one point, or only digits: no sign, exponent or
+  // other text that would convert differently.
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+  const auto live = static_cast<unsigned>((1u << n) - 1);
+  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(digit)) & live;
+  const auto points =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & live;
+  if ((digits | points) != live || (points & (points - 1)) != 0) return false;
+  if (s[0] != '0') return s[0] != '.' && wholeAbove_;
+  if (n < 3 || points != 2u) return false;  // "0" alone, or not "0.ddd"
+  // The first nonzero digit after "0." decides the bound.
+  const unsigned nonzero =
+      digits & ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'))));
+  if (nonzero == 0) return false;
+  const int zeros = __builtin_ctz(nonzero) - 2;
+  return zeros <= maxZeros_;
+#else
+  (void)s;
+  return false;
+#endif
 }

@@ -42,6 +42,22 @@ inline double readPValue(std::string_view text) {
   return scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
 }
 
+// A quick test that most p-values lie above the limit, without converting
+// them: a plain decimal such as 0.5609 or 0.0213 is at least 10^-(z+1), z
+// being its zeros after the point, and 1 or more when its first digit is not 0.
+// Rounding to double is monotone, so such a bound above the limit is exact.
+class PValueScreen {
+ public:
+  explicit PValueScreen(double inlimit);
+  // True only when the text converts to a value above inlimit. The bytes from
+  // the end of text up to readableEnd may be read (never used).
+  bool surelyAbove(std::string_view text, const char* readableEnd) const;
+
+ private:
+  bool wholeAbove_ = false;  // 1 > inlimit
+  int maxZeros_ = -1;        // 10^-(z+1) > inlimit for every z <= maxZeros_
+};
+
 // For a p-value text whose value lies below the normal double range (it
 // converts to 0.0, or to a subnormal with few significant bits): when it is a
 // valid positive decimal number (1e-400, 2.5e-350), sets strength to its minus

@@ -28,7 +28,10 @@ bool sameText(std::string_view a, const std::string& b) {
 class InputLoop {
  public:
   InputLoop(const ReadSettings& s, const AnalyzeFn& analyze)
-      : s_(s), analyze_(analyze), split_(s.separator, {s.lcolumn, s.pcolumn, s.chrcolumn}) {}
+      : s_(s),
+        analyze_(analyze),
+        split_(s.separator, {s.lcolumn, s.pcolumn, s.chrcolumn}),
+        screen_(s.inlimit) {}
 
   // One input with its results file. Returns the exit status.
   int run(const std::string& filename, const std::string& outname);
@@ -41,6 +44,7 @@ class InputLoop {
   const ReadSettings& s_;
   const AnalyzeFn& analyze_;
   RowSplitter split_;
+  PValueScreen screen_;
   ChromBatch batch_;
   // Label of the last counted row; it carries over from one input to the
   // next, so an input without rows closes with the previous input's label.
@@ -113,7 +117,8 @@ int InputLoop::run(const std::string& filename, const std::string& outname) {
     if (line.empty()) continue;
     if (!split_.locate(line, lines.readableEnd(), f)) continue;
     if (sameText(f.pvalue, missing) || sameText(f.position, missing)) continue;
-    const double p = readPValue(f.pvalue);
+    const bool above = screen_.surelyAbove(f.pvalue, lines.readableEnd());
+    const double p = above ? HUGE_VAL : readPValue(f.pvalue);
     if (first) {
       cur_.assign(f.label);
       first = false;

@@ -31,7 +31,7 @@ bool RowSplitter::locate(std::string_view line, const char* readableEnd, RowFiel
 namespace {
 
 // Bit i set when p[i] is the separator, for the n <= 64 bytes at p.
-uint64_t separatorMask(const char* p, size_t n, const char* readableEnd, char sep) {
+inline uint64_t separatorMask(const char* p, size_t n, const char* readableEnd, char sep) {
   alignas(16) char copy[64];
   if (readableEnd - p < 64) {
     // Never read past what may be read: the line can end the buffer.
@@ -39,15 +39,16 @@ uint64_t separatorMask(const char* p, size_t n, const char* readableEnd, char se
     std::memcpy(copy, p, n);
     p = copy;
   }
-  uint64_t m = 0;
 #if defined(__SSE2__)
+  // Broadcast from a register: a byte stored and reloaded wider would stall.
   const __m128i want = _mm_set1_epi8(sep);
-  for (int k = 0; k < 4; ++k) {
+  auto bits = [&](int k) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    const auto bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)));
-    m |= uint64_t{bits} << (16 * k);
-  }
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)))};
+  };
+  const uint64_t m = bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
 #else
+  uint64_t m = 0;
   for (size_t i = 0; i < 64; ++i) m |= uint64_t{p[i] == sep} << i;
 #endif
   return n == 64 ? m : m & ((uint64_t{1} << n) - 1);
@@ -61,11 +62,12 @@ bool RowSplitter::locateByChar(std::string_view line, const char* readableEnd,
                                RowFields& out) const {
   const char* b = line.data();
   const size_t len = line.size();
+  const char sepChar = sep_[0];
   size_t pos[6];
   int wi = 0;
   int32_t taken = 0;  // separators before the lowest bit of m
   for (size_t w = 0; w < len && wi < nwant_; w += 64) {
-    uint64_t m = separatorMask(b + w, std::min<size_t>(64, len - w), readableEnd, sep_[0]);
+    uint64_t m = separatorMask(b + w, std::min<size_t>(64, len - w), readableEnd, sepChar);
     while (wi < nwant_) {
       while (m && taken + 1 < want_[wi]) {
         m &= m - 1;

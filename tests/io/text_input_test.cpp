@@ -262,3 +262,65 @@ TEST(PValueText, StrengthBelowTheDoubleRange) {
   ASSERT_TRUE(strengthBelowRange("1e-400", s));
   EXPECT_EQ(s, 400.0);
 }
+
+// The screen may only turn away values that really lie above the limit.
+TEST(PValueText, ScreenNeverDropsAKeptValue) {
+  std::vector<std::string> texts = {"0.5609",
+                                    "0.001",
+                                    "0.0010",
+                                    "0.00100001",
+                                    "0.0011",
+                                    "0.01",
+                                    "0.0999",
+                                    "0.1",
+                                    "1",
+                                    "12",
+                                    "1.5",
+                                    "5.",
+                                    "0",
+                                    "0.",
+                                    "0.0",
+                                    "0.000",
+                                    ".5",
+                                    "00.5",
+                                    "0.5.1",
+                                    "0.5e-9",
+                                    "5e-9",
+                                    "1E-9",
+                                    "-0.5",
+                                    "+0.5",
+                                    " 0.5",
+                                    "0.5 ",
+                                    "0x5",
+                                    "nan",
+                                    "inf",
+                                    "0.1234567890123",
+                                    "10.5e-20",
+                                    "0.09999999999999999",
+                                    "0.1000000000000000055511151231257827"};
+  std::mt19937 rng(5);
+  const char alphabet[] = "0000000123456789..e-+ x";
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    for (size_t len = 1 + rng() % 10; t.size() < len;) t += alphabet[rng() % (sizeof alphabet - 1)];
+    texts.push_back(t);
+  }
+  for (double inlimit : {0.001, 0.05, 0.1, 1e-8, 0.5, 1.0, 2.0, 0.011}) {
+    PValueScreen screen(inlimit);
+    for (const auto& t : texts) {
+      for (char after : {'\t', '5', 'e'}) {  // what follows the field must not matter
+        const std::string buf = t + std::string(16, after);
+        const bool above =
+            screen.surelyAbove(std::string_view(buf.data(), t.size()), buf.data() + buf.size());
+        if (above) {
+          EXPECT_GT(readPValue(t), inlimit) << t << " limit " << inlimit;
+        }
+      }
+    }
+    // Typical values are screened out, or the screen would be useless.
+    const std::string typical = "0.5609" + std::string(16, '\t');
+    EXPECT_EQ(
+        screen.surelyAbove(std::string_view(typical.data(), 6), typical.data() + typical.size()),
+        inlimit < 0.1);
+  }
+}
