@@ -52,6 +52,7 @@ struct ByteSource {
   std::unique_ptr<Decoder> decoder;
   SourceSizes sizes;
   std::vector<Slot> slots;
+  std::vector<unsigned char> inBuf;  // compressed bytes, worker side
   std::mutex mu;
   std::condition_variable readyCv, freedCv;
   size_t published = 0, released = 0;
@@ -81,9 +82,7 @@ ByteSource::~ByteSource() {
 
 void ByteSource::decodeAhead() {
   const size_t n = slots.size();
-  // Room for the bytes a decoder leaves unconsumed at a stream boundary.
-  const size_t capacity = sizes.readBlock + kFormatProbeBytes;
-  std::vector<unsigned char> inBuf(capacity);
+  const size_t capacity = inBuf.size();
   std::memcpy(inBuf.data(), head, headLen);
   const unsigned char* in = inBuf.data();
   size_t inLen = headLen;
@@ -209,6 +208,8 @@ ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes)
     s->failed = true;  // a format this build cannot decode
     return s;
   }
+  // Room for the bytes a decoder leaves unconsumed at a stream boundary.
+  s->inBuf.resize(s->sizes.readBlock + kFormatProbeBytes);
   s->slots.resize(s->sizes.slots);
   for (Slot& slot : s->slots) slot.data.reset(new unsigned char[s->sizes.slotBytes]);
   try {
