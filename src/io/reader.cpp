@@ -25,6 +25,14 @@ bool sameText(std::string_view a, const std::string& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// -log10 p as the scan would take it, except below the normal double range,
+// where the double has lost some or all of its digits and the text has not.
+double strengthOf(double p, std::string_view text) {
+  double strength = 0.0;
+  if (p >= 0 && p < DBL_MIN && strengthBelowRange(text, strength)) return strength;
+  return p > 0 ? -std::log10(p) : 0.0;
+}
+
 class InputLoop {
  public:
   InputLoop(const ReadSettings& s, const AnalyzeFn& analyze)
@@ -95,8 +103,7 @@ int InputLoop::run(const std::string& filename, const std::string& outname) {
   ByteSourcePtr src = openSource(filename);
   if (!src) {
     out_.close();
-    std::cout << "Input file not found"
-              << "\n";
+    std::cout << "Input file not found\n";
     return 1;
   }
   LineReader lines(*src);
@@ -128,12 +135,7 @@ int InputLoop::run(const std::string& filename, const std::string& outname) {
     }
     if (!(p <= s_.inlimit)) continue;
     const int32_t pos = toInt(f.position);
-    double strength = 0.0;
-    if (p >= DBL_MIN) {
-      strength = -std::log10(p);
-    } else if (p >= 0 && !strengthBelowRange(f.pvalue, strength) && p > 0) {
-      strength = -std::log10(p);
-    }
+    const double strength = strengthOf(p, f.pvalue);
     if (!positionWarned_ && !batch_.Lvec.empty() && pos < batch_.Lvec.back()) {
       positionWarned_ = true;
       std::cerr << "Warning: " << filename << " line " << lines.lineNumber()
@@ -166,8 +168,7 @@ int runInputLoop(const ReadSettings& settings, const AnalyzeFn& analyze) {
 
   ByteSourcePtr list = openSource(settings.listname);
   if (!list) {
-    std::cout << "List file not found"
-              << "\n";
+    std::cout << "List file not found\n";
     return 1;
   }
   LineReader names(*list, size_t{64} << 10);

@@ -273,6 +273,12 @@ TEST(ListRuns, EachListedInputGetsItsOwnResultsFile) {
                 "\t2\t0-0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\n");
   EXPECT_EQ(splitLines(readFile(dir.file("c.txt.out"))).size(), 2u);
   EXPECT_FALSE(fileExists(s.outname));
+
+  // The list file is decoded like an input.
+  std::string utf16 = "\xFE\xFF";
+  for (char ch : dir.file("c.txt") + "\r\n" + dir.file("a.txt")) utf16 += std::string{'\0', ch};
+  writeFile(dir.file("list"), utf16);
+  EXPECT_EQ(runLoop(s).calls, "3=30@0.0003;1=10@0.0001;2=20@0.0002");
 }
 
 TEST(ListRuns, ListErrors) {
