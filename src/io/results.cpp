@@ -61,6 +61,7 @@ ResultsFile::~ResultsFile() {
 }
 
 bool ResultsFile::open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   failed_ = false;
   buf_.clear();
