@@ -24,10 +24,13 @@ void printUsage() {
       "  -list LISTFILE      file naming one input per line; each gets INPUT.out\n"
       "  -out FILE           results file of a single run (default: FILE.out)\n"
       "  -delim SEP          field separator: tab, space, comma, semicolon, colon, bslash,\n"
-      "                      slash, dash, quote, squote, or the text itself (default: tab)\n"
-      "  -lcolumn N          column of the base-pair position, from 1 (required)\n"
-      "  -pcolumn N          column of the p-value, from 1 (required)\n"
-      "  -chrcolumn N        column of the chromosome label, from 1 (required)\n"
+      "                      slash, dash, quote, squote, whitespace (runs of blanks and\n"
+      "                      tabs, as in aligned columns), or the text itself (default: tab)\n"
+      "  -lcolumn N|NAME     column of the base-pair position, from 1 (required)\n"
+      "  -pcolumn N|NAME     column of the p-value, from 1 (required)\n"
+      "  -chrcolumn N|NAME   column of the chromosome label, from 1 (required)\n"
+      "                      with -header yes a NAME is looked up in each input's last\n"
+      "                      header line (exact, else ignoring case; a leading # is ignored)\n"
       "  -header yes         the input starts with header lines (default: no)\n"
       "  -header-size N      number of header lines (default: 1)\n"
       "  -shrink X           position shrink factor, at least 0 (default: 2.0)\n"
@@ -36,12 +39,16 @@ void printUsage() {
       "  -missing TEXT       missing-value marker in the position and p-value columns\n"
       "                      (default: NA)\n"
       "  -inlimit X          largest p-value read, above 0 (default: 0.001)\n"
+      "  -log10p yes         the p-value column holds -log10 p (default: no)\n"
       "  -h, --help          this text\n"
       "  --version           the version line\n"
       "\n"
       "Example:\n"
       "  peakloom -file gwas.tsv -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8\n"
-      "    writes the peaks of gwas.tsv to gwas.tsv.out\n");
+      "    writes the peaks of gwas.tsv to gwas.tsv.out\n"
+      "  peakloom -file step2.regenie.gz -delim whitespace -header yes -chrcolumn CHROM\n"
+      "           -lcolumn GENPOS -pcolumn LOG10P -log10p yes\n"
+      "    a whitespace-separated file with -log10 p-values, columns by name\n");
 }
 
 void printClock(const char* label) {

@@ -4,9 +4,10 @@
 
 #include "base/numtext.h"
 
-const char* const kSwitchNames[14] = {
-    "-file",   "-list",       "-out",   "-delim", "-lcolumn",    "-pcolumn", "-chrcolumn",
-    "-header", "-header-size", "-shrink", "-dots", "-peak-limit", "-missing", "-inlimit",
+const char* const kSwitchNames[15] = {
+    "-file",   "-list",        "-out",    "-delim", "-lcolumn",    "-pcolumn",  "-chrcolumn",
+    "-header", "-header-size", "-shrink", "-dots",  "-peak-limit", "-missing", "-inlimit",
+    "-log10p",
 };
 
 std::vector<std::string> collectSwitches(int argc, const char* const* argv) {
@@ -43,11 +44,21 @@ std::string separatorFor(const std::string& delim) {
   return delim;
 }
 
-// A column number: absent, unconvertible or below 1 is an error.
-bool columnNumber(const std::vector<std::string>& Switches, const char* name, int32_t& column) {
-  auto v = switchValue(Switches, name);
-  column = v ? toInt(*v) : 0;
-  return column >= 1;
+// A column number, or with header lines a column name: a value that is not a
+// number names a column. Absent, a number below 1 (or not whole), or a name
+// without header lines is an error.
+bool column(const std::vector<std::string>& Switches, const char* sw, bool header,
+            int32_t& number, std::string& name) {
+  auto v = switchValue(Switches, sw);
+  number = 0;
+  name.clear();
+  if (!v) return false;
+  if (header && !v->empty() && !isNumberText(*v)) {
+    name = *v;
+    return true;
+  }
+  number = toInt(*v);
+  return number >= 1;
 }
 
 }  // namespace
@@ -74,26 +85,28 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   }
 
   // An empty separator would split nowhere: refuse it instead of guessing.
-  r.separator = separatorFor(value("-delim").value_or("tab"));
+  const std::string delim = value("-delim").value_or("tab");
+  r.whitespace = delim == "whitespace";
+  r.separator = r.whitespace ? " " : separatorFor(delim);
   if (r.separator.empty()) {
     out << "Incorrect delim\n";
     return 1;
   }
 
-  if (!columnNumber(Switches, "-lcolumn", r.lcolumn)) {
+  r.header = value("-header") == std::optional<std::string>("yes");
+  if (!column(Switches, "-lcolumn", r.header, r.lcolumn, r.lname)) {
     out << "Incorrect lcolumn\n";
     return 1;
   }
-  if (!columnNumber(Switches, "-pcolumn", r.pcolumn)) {
+  if (!column(Switches, "-pcolumn", r.header, r.pcolumn, r.pname)) {
     out << "Incorrect pcolumn\n";
     return 1;
   }
-  if (!columnNumber(Switches, "-chrcolumn", r.chrcolumn)) {
+  if (!column(Switches, "-chrcolumn", r.header, r.chrcolumn, r.chrname)) {
     out << "Incorrect chrcolumn\n";
     return 1;
   }
 
-  r.header = value("-header") == std::optional<std::string>("yes");
   auto hs = value("-header-size");
   r.header_size = (hs && !hs->empty()) ? std::max<int32_t>(toInt(*hs), 1) : 1;
 
@@ -120,6 +133,7 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   }
 
   r.missing = value("-missing").value_or("NA");
+  r.log10p = value("-log10p") == std::optional<std::string>("yes");
 
   s.inlimit = 0.001;
   if (auto v = value("-inlimit")) {

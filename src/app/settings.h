@@ -12,7 +12,7 @@
 #include "io/reader.h"
 
 // The recognised switch names; each takes the following argument as its value.
-extern const char* const kSwitchNames[14];
+extern const char* const kSwitchNames[15];
 
 // Every argument that has a following argument and is exactly a switch name is
 // collected together with that following argument. The last argument is never

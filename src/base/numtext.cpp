@@ -38,22 +38,48 @@ int32_t toInt(std::string_view text) {
   return static_cast<int32_t>(v);
 }
 
-double toDouble(std::string_view text) {
+namespace {
+
+bool parseDouble(std::string_view text, double& value) {
   std::string_view s = trim(text);
-  if (s == "nan") return std::nan("");
-  if (s == "inf" || s == "+inf") return HUGE_VAL;
-  if (s == "-inf") return -HUGE_VAL;
+  if (s == "nan") {
+    value = std::nan("");
+    return true;
+  }
+  if (s == "inf" || s == "+inf" || s == "-inf") {
+    value = s == "-inf" ? -HUGE_VAL : HUGE_VAL;
+    return true;
+  }
   bool neg = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     neg = s.front() == '-';
     s.remove_prefix(1);
   }
   // from_chars would also take "inf"/"nan" spellings and a second sign.
-  if (s.empty() || !((s.front() >= '0' && s.front() <= '9') || s.front() == '.')) return 0.0;
+  if (s.empty() || !((s.front() >= '0' && s.front() <= '9') || s.front() == '.')) return false;
   double v = 0.0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-  if (ec != std::errc() || end != s.data() + s.size()) return 0.0;
-  return neg ? -v : v;
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  value = neg ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+double toDouble(std::string_view text) {
+  double v = 0.0;
+  return parseDouble(text, v) ? v : 0.0;
+}
+
+bool isNumberText(std::string_view text) {
+  double v = 0.0;
+  if (parseDouble(text, v)) return true;
+  // Out of range is still a number, just not one a double holds.
+  std::string_view s = trim(text);
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) s.remove_prefix(1);
+  if (s.empty() || !((s.front() >= '0' && s.front() <= '9') || s.front() == '.')) return false;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+  return ec == std::errc::result_out_of_range && end == s.data() + s.size();
 }
 
 void appendReal(std::string& out, double x) {

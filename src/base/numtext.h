@@ -19,6 +19,9 @@ int32_t toInt(std::string_view text);
 // the double range, gives 0.0.
 double toDouble(std::string_view text);
 
+// Whether toDouble converts the text (rather than falling back to 0.0).
+bool isNumberText(std::string_view text);
+
 // %g with 6 significant digits; "nan", "inf", "-inf".
 std::string formatReal(double x);
 void appendReal(std::string& out, double x);

@@ -38,8 +38,8 @@ class InputLoop {
   InputLoop(const ReadSettings& s, const AnalyzeFn& analyze)
       : s_(s),
         analyze_(analyze),
-        split_(s.separator, {s.lcolumn, s.pcolumn, s.chrcolumn}),
-        screen_(s.inlimit) {}
+        screen_(s.inlimit),
+        minStrength_(-std::log10(s.inlimit)) {}
 
   // One input with its results file. Returns the exit status.
   int run(const std::string& filename, const std::string& outname);
@@ -51,8 +51,12 @@ class InputLoop {
 
   const ReadSettings& s_;
   const AnalyzeFn& analyze_;
-  RowSplitter split_;
+  bool resolveColumns(std::string_view headerLine, const std::string& filename,
+                      RowColumns& cols) const;
+
   PValueScreen screen_;
+  // With -log10 p values: the smallest strength kept, the same rows as p <= inlimit.
+  double minStrength_;
   ChromBatch batch_;
   // Label of the last counted row; it carries over from one input to the
   // next, so an input without rows closes with the previous input's label.
@@ -92,6 +96,21 @@ void InputLoop::startLabel(std::string_view label, const std::string& filename, 
   }
 }
 
+bool InputLoop::resolveColumns(std::string_view headerLine, const std::string& filename,
+                               RowColumns& cols) const {
+  const std::pair<const std::string*, int32_t*> named[] = {
+      {&s_.lname, &cols.lcolumn}, {&s_.pname, &cols.pcolumn}, {&s_.chrname, &cols.chrcolumn}};
+  for (const auto& [name, column] : named) {
+    if (name->empty()) continue;
+    *column = findColumn(headerLine, s_.separator, s_.whitespace, *name);
+    if (*column == 0) {
+      std::cout << "Column " << *name << " not found in " << filename << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 int InputLoop::run(const std::string& filename, const std::string& outname) {
   if (!out_.open(outname)) return 1;
   out_.writeHeader();
@@ -109,11 +128,23 @@ int InputLoop::run(const std::string& filename, const std::string& outname) {
   LineReader lines(*src);
   std::string_view line;
 
+  std::string lastHeader;
+  bool haveHeader = false;
   if (s_.header && lines.next(line)) {
     std::cout << "extract header of size " << s_.header_size << "\n";
-    for (int32_t k = 1; k < s_.header_size && lines.next(line); ++k) {
-    }
+    lastHeader.assign(line);
+    haveHeader = true;
+    for (int32_t k = 1; k < s_.header_size && lines.next(line); ++k) lastHeader.assign(line);
   }
+  RowColumns cols{s_.lcolumn, s_.pcolumn, s_.chrcolumn};
+  // Named columns are looked up in every input's own header; an input without
+  // any line has no rows to read them from.
+  if (haveHeader && !resolveColumns(lastHeader, filename, cols)) {
+    out_.close();
+    return 1;
+  }
+  const RowSplitter split =
+      s_.whitespace ? RowSplitter::onWhitespace(cols) : RowSplitter(s_.separator, cols);
 
   doneLabels_.clear();
   labelWarned_ = positionWarned_ = false;
@@ -122,10 +153,10 @@ int InputLoop::run(const std::string& filename, const std::string& outname) {
   RowFields f;
   while (lines.next(line)) {
     if (line.empty()) continue;
-    if (!split_.locate(line, lines.readableEnd(), f)) continue;
+    if (!split.locate(line, lines.readableEnd(), f)) continue;
     if (sameText(f.pvalue, missing) || sameText(f.position, missing)) continue;
-    const bool above = screen_.surelyAbove(f.pvalue, lines.readableEnd());
-    const double p = above ? HUGE_VAL : readPValue(f.pvalue);
+    const bool above = !s_.log10p && screen_.surelyAbove(f.pvalue, lines.readableEnd());
+    const double value = above ? HUGE_VAL : readPValue(f.pvalue);
     if (first) {
       cur_.assign(f.label);
       first = false;
@@ -133,9 +164,16 @@ int InputLoop::run(const std::string& filename, const std::string& outname) {
       if (!callAnalyze(filename)) return cannotWrite(outname);
       startLabel(f.label, filename, lines.lineNumber());
     }
-    if (!(p <= s_.inlimit)) continue;
+    double p = value, strength = 0.0;
+    if (s_.log10p) {
+      if (!(value >= minStrength_)) continue;
+      strength = value > 0 ? value : 0.0;
+      p = std::pow(10.0, -strength);
+    } else {
+      if (!(value <= s_.inlimit)) continue;
+      strength = strengthOf(value, f.pvalue);
+    }
     const int32_t pos = toInt(f.position);
-    const double strength = strengthOf(p, f.pvalue);
     if (!positionWarned_ && !batch_.Lvec.empty() && pos < batch_.Lvec.back()) {
       positionWarned_ = true;
       std::cerr << "Warning: " << filename << " line " << lines.lineNumber()

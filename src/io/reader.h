@@ -16,7 +16,15 @@ struct ReadSettings {
   bool listrun = false;
   std::string outname;  // results file of a single run
   std::string separator = "\t";
+  // Fields are separated by runs of blanks and tabs; leading and trailing ones
+  // are ignored (the separator text is then unused).
+  bool whitespace = false;
   int32_t lcolumn = 0, pcolumn = 0, chrcolumn = 0;  // counted from 1
+  // Column names, looked up in the last header line of every input; a
+  // non-empty name replaces the column number.
+  std::string lname, pname, chrname;
+  // The p-value column holds -log10 p.
+  bool log10p = false;
   bool header = false;
   int32_t header_size = 1;
   std::string missing = "NA";

@@ -23,7 +23,14 @@ RowSplitter::RowSplitter(std::string_view sep, const RowColumns& cols) : sep_(se
   }
 }
 
+RowSplitter RowSplitter::onWhitespace(const RowColumns& cols) {
+  RowSplitter r(" ", cols);
+  r.blanks_ = true;
+  return r;
+}
+
 bool RowSplitter::locate(std::string_view line, const char* readableEnd, RowFields& out) const {
+  if (blanks_) return locateByBlanks(line, out);
   if (sep_.size() == 1) return locateByChar(line, readableEnd, out);
   return locateByText(line, out);
 }
@@ -116,4 +123,74 @@ bool RowSplitter::locateByText(std::string_view line, RowFields& out) const {
     if (e == end) return false;
     b = e + n;
   }
+}
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool RowSplitter::locateByBlanks(std::string_view line, RowFields& out) const {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (int32_t k = 1; k <= last_; ++k) {
+    while (p < end && isBlank(*p)) ++p;
+    if (p == end) return false;
+    const char* b = p;
+    while (p < end && !isBlank(*p)) ++p;
+    const std::string_view field(b, static_cast<size_t>(p - b));
+    if (k == cols_.lcolumn) out.position = field;
+    if (k == cols_.pcolumn) out.pvalue = field;
+    if (k == cols_.chrcolumn) out.label = field;
+  }
+  return true;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line, std::string_view sep,
+                                          bool whitespace) {
+  std::vector<std::string_view> fields;
+  if (whitespace) {
+    size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && isBlank(line[i])) ++i;
+      if (i == line.size()) break;
+      const size_t b = i;
+      while (i < line.size() && !isBlank(line[i])) ++i;
+      fields.push_back(line.substr(b, i - b));
+    }
+    return fields;
+  }
+  if (sep.empty()) return {line};
+  size_t b = 0;
+  for (;;) {
+    const size_t e = line.find(sep, b);
+    if (e == std::string_view::npos) {
+      fields.push_back(line.substr(b));
+      return fields;
+    }
+    fields.push_back(line.substr(b, e - b));
+    b = e + sep.size();
+  }
+}
+
+int32_t findColumn(std::string_view headerLine, std::string_view sep, bool whitespace,
+                   std::string_view name) {
+  if (!headerLine.empty() && headerLine.front() == '#') headerLine.remove_prefix(1);
+  const std::vector<std::string_view> fields = splitFields(headerLine, sep, whitespace);
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i] == name) return static_cast<int32_t>(i + 1);
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  int32_t found = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string_view f = fields[i];
+    if (f.size() != name.size()) continue;
+    bool same = true;
+    for (size_t j = 0; j < f.size() && same; ++j) same = lower(f[j]) == lower(name[j]);
+    if (!same) continue;
+    // Two fields that differ only in case leave the name ambiguous.
+    if (found) return 0;
+    found = static_cast<int32_t>(i + 1);
+  }
+  return found;
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 struct RowColumns {
   int32_t lcolumn = 1, pcolumn = 1, chrcolumn = 1;  // counted from 1
@@ -19,6 +21,8 @@ struct RowFields {
 class RowSplitter {
  public:
   RowSplitter(std::string_view sep, const RowColumns& cols);
+  // Fields separated by runs of blanks and tabs, leading and trailing ones ignored.
+  static RowSplitter onWhitespace(const RowColumns& cols);
 
   // False when the row has fewer fields than the last needed column. The
   // bytes from the end of line up to readableEnd may be read (never used);
@@ -28,8 +32,10 @@ class RowSplitter {
  private:
   bool locateByChar(std::string_view line, const char* readableEnd, RowFields& out) const;
   bool locateByText(std::string_view line, RowFields& out) const;
+  bool locateByBlanks(std::string_view line, RowFields& out) const;
 
   std::string_view sep_;
+  bool blanks_ = false;
   RowColumns cols_;
   int32_t last_ = 1;
   // The separators (numbered from 1) that bound the needed fields, ascending,
@@ -39,3 +45,13 @@ class RowSplitter {
   int nwant_ = 0;
   int endIdx_[3] = {}, startIdx_[3] = {};
 };
+
+// All fields of a line, split the same way as RowSplitter does (for header lines).
+std::vector<std::string_view> splitFields(std::string_view line, std::string_view sep,
+                                          bool whitespace);
+
+// The column (from 1) named name in a header line: the first field equal to
+// it, failing that the only field equal to it ignoring letter case. A "#" at
+// the start of the line is ignored. 0 when there is no such field.
+int32_t findColumn(std::string_view headerLine, std::string_view sep, bool whitespace,
+                   std::string_view name);

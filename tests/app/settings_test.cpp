@@ -156,6 +156,19 @@ TEST(RunSettings, ValuesAndDefaults) {
   EXPECT_EQ(fix(withColumns({"-dots", "3", "-dots", "7"})).settings.scan.dots, 3);
   EXPECT_EQ(fix(withColumns({"-peak-limit", "0"})).settings.scan.PeakThreshold, 0.0);
   EXPECT_EQ(fix(withColumns({"-missing", "."})).settings.read.missing, ".");
+  EXPECT_TRUE(fix(withColumns({"-delim", "whitespace"})).settings.read.whitespace);
+  EXPECT_FALSE(fix(withColumns({"-delim", "Whitespace"})).settings.read.whitespace);
+  EXPECT_TRUE(fix(withColumns({"-log10p", "yes"})).settings.read.log10p);
+  EXPECT_FALSE(fix(withColumns({"-log10p", "YES"})).settings.read.log10p);
+
+  // With header lines a value that is not a number names a column.
+  Outcome named = fix({"-file", "a", "-header", "yes", "-lcolumn", "BP", "-pcolumn", "3",
+                       "-chrcolumn", "#CHROM"});
+  EXPECT_EQ(named.status, 0);
+  EXPECT_EQ(named.settings.read.lname, "BP");
+  EXPECT_EQ(named.settings.read.chrname, "#CHROM");
+  EXPECT_EQ(named.settings.read.pname, "");
+  EXPECT_EQ(named.settings.read.pcolumn, 3);
 
   Outcome same = fix({"-file", "a", "-lcolumn", "2", "-pcolumn", "2", "-chrcolumn", "2"});
   EXPECT_EQ(same.status, 0);
