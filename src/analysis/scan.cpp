@@ -48,59 +48,32 @@ void removeMarkers(ChromWork& w, size_t first, size_t last) {
 }
 
 void removeBackground(ChromWork& w, double level) {
-  // Values equal to the level stay.
-  size_t i = 0;
-  while (i < w.Ptemp.size()) {
-    if (w.Ptemp[i] < level)
-      removeMarkers(w, i, i);
-    else
-      ++i;
+  // One stable pass; values equal to the level (and NaN) stay.
+  size_t kept = 0;
+  for (size_t i = 0; i < w.Ptemp.size(); ++i) {
+    if (w.Ptemp[i] < level) continue;
+    w.Pvec[kept] = w.Pvec[i];
+    w.Lvec[kept] = w.Lvec[i];
+    w.Ptemp[kept] = w.Ptemp[i];
+    w.Ltemp[kept] = w.Ltemp[i];
+    ++kept;
   }
+  w.Pvec.resize(kept);
+  w.Lvec.resize(kept);
+  w.Ptemp.resize(kept);
+  w.Ltemp.resize(kept);
 }
 
 void smoothValues(ChromWork& w) {
   const int m = static_cast<int>(w.Ptemp.size());
   if (m <= 4) return;
   // Windows read the unsmoothed Pvec, so each sees raw values only.
-  for (int j = 2; j <= m - 3; ++j)
-    w.Ptemp[j] = linreg_val(subVector2(w.Lvec, j - 2, j + 2, 0),
-                            subVector1(w.Pvec, j - 2, j + 2, 0), 2);
-}
-
-int64_t shrinkAmount(int64_t gap, double p, double pPrev, double lo, double hiMinusLo,
-                     double shrink) {
-  if (hiMinusLo == 0) return 0;  // all values equal: no height to shrink by
-  // Extended precision between the operations, in the written order.
-  const long double height =
-      ((static_cast<long double>(p) + pPrev) * 0.5L - lo) / hiMinusLo;
-  const long double x = static_cast<long double>(gap) * height * shrink;
-  if (std::isnan(x)) return 0;
-  if (x >= 0x1p63L) return std::numeric_limits<int64_t>::max();
-  if (x < -0x1p63L) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(x);  // truncating
-}
-
-void shrinkPositions(IntSeries& Ltemp, const DoubleSeries& Ptemp, double shrink) {
-  const size_t m = Ltemp.size();
-  if (m < 2) return;
-  const double lo = minmax(Ptemp, -1);
-  const double hi = minmax(Ptemp, 1);
-  const double hiMinusLo = hi - lo;
-  constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
-  for (size_t i = 1; i < m; ++i) {
-    // Read after the earlier iterations moved both ends.
-    const int64_t gap = diff(Ltemp[i], Ltemp[i - 1]);
-    const int64_t X = shrinkAmount(gap, Ptemp[i], Ptemp[i - 1], lo, hiMinusLo, shrink);
-    for (size_t k = i; k < m; ++k) {
-      // A value that is not above its left neighbour, or that would leave the
-      // 32-bit range, becomes the neighbour + 1 (which stops at the top).
-      int64_t v = 0;
-      const bool overflow = __builtin_sub_overflow(int64_t{Ltemp[k]}, X, &v);
-      if (!overflow && v > Ltemp[k - 1] && v <= kTop)
-        Ltemp[k] = static_cast<int32_t>(v);
-      else
-        Ltemp[k] = Ltemp[k - 1] < kTop ? Ltemp[k - 1] + 1 : kTop;
-    }
+  IntSeries pos(5);
+  DoubleSeries vals(5);
+  for (int j = 2; j <= m - 3; ++j) {
+    std::copy_n(w.Lvec.begin() + (j - 2), 5, pos.begin());
+    std::copy_n(w.Pvec.begin() + (j - 2), 5, vals.begin());
+    w.Ptemp[j] = linreg_val(pos, vals, 2);
   }
 }
 

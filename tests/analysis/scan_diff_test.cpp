@@ -193,8 +193,9 @@ TEST(ScanDifferential, ShrinkMatchesTheNestedLoop) {
   // Working positions and values straight, without the steps before: any
   // order, piles at the top of the range, huge and negative amounts.
   BatchMaker make(99);
-  const double shrinks[] = {0.0,  0.5, 1.0,   2.0,
-                            10.0, 1e9, 1e300, std::numeric_limits<double>::infinity()};
+  // A negative shrink never comes from the settings, but the step takes it.
+  const double shrinks[] = {
+      0.0, 0.5, 1.0, 2.0, 10.0, 1e9, 1e300, std::numeric_limits<double>::infinity(), -0.5, -3.0};
   for (int round = 0; round < 3000; ++round) {
     const int m = static_cast<int>(make.below(round % 50 == 0 ? 2000 : 40));
     IntSeries L;
@@ -209,7 +210,7 @@ TEST(ScanDifferential, ShrinkMatchesTheNestedLoop) {
       P.push_back(make.below(6) == 0 ? std::nan("") : make.below(4) == 0 ? 5.0 : make.unit() * 10);
     }
     if (make.below(2) == 0) std::sort(L.begin(), L.end());
-    const double shrink = shrinks[make.below(8)];
+    const double shrink = shrinks[make.below(10)];
     IntSeries fast = L, plain = L;
     shrinkPositions(fast, P, shrink);
     reference::shrinkPositions(plain, P, shrink);
