@@ -38,15 +38,6 @@ std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries
   return background[static_cast<size_t>(backgroundRank(n, Ltemp.front(), Ltemp.back()))];
 }
 
-void removeMarkers(ChromWork& w, size_t first, size_t last) {
-  const auto from = static_cast<std::ptrdiff_t>(first);
-  const auto to = static_cast<std::ptrdiff_t>(last) + 1;
-  w.Pvec.erase(w.Pvec.begin() + from, w.Pvec.begin() + to);
-  w.Lvec.erase(w.Lvec.begin() + from, w.Lvec.begin() + to);
-  w.Ptemp.erase(w.Ptemp.begin() + from, w.Ptemp.begin() + to);
-  w.Ltemp.erase(w.Ltemp.begin() + from, w.Ltemp.begin() + to);
-}
-
 void removeBackground(ChromWork& w, double level) {
   // One stable pass; values equal to the level (and NaN) stay.
   size_t kept = 0;
@@ -105,32 +96,78 @@ void prepareChrom(ChromWork& w, const ChromBatch& batch, const ScanSettings& s) 
   evenPositions(w.Ltemp);
 }
 
-void peakLoop(ChromWork& w, const ScanSettings& s,
-              const std::function<void(const ChromWork&, int start, int end)>& report) {
+namespace {
+
+// Drops the markers that rm no longer holds from the four series.
+void keepRemaining(ChromWork& w, const RemainingMarkers& rm) {
+  size_t kept = 0;
+  for (int32_t i = rm.front(); i >= 0; i = rm.next(i), ++kept) {
+    const auto k = static_cast<size_t>(i);
+    w.Pvec[kept] = w.Pvec[k];
+    w.Lvec[kept] = w.Lvec[k];
+    w.Ptemp[kept] = w.Ptemp[k];
+    w.Ltemp[kept] = w.Ltemp[k];
+  }
+  w.Pvec.resize(kept);
+  w.Lvec.resize(kept);
+  w.Ptemp.resize(kept);
+  w.Ltemp.resize(kept);
+}
+
+}  // namespace
+
+int64_t peakLoop(ChromWork& w, const ScanSettings& s,
+                 const std::function<void(const ChromWork& w, const RemainingMarkers& rm,
+                                          int32_t start, int32_t end)>& report) {
   const FinderSettings fs{s.PeakThreshold, s.inlimit};
+  RemainingMarkers rm;
+  rm.reset(w.Ltemp, w.Ptemp);
+  ReportedPeaks reported;
   PeakWorkingSet ws;
-  while (!w.Ptemp.empty()) {
+  int64_t passes = 0;
+  while (rm.size() > 0) {
     // A largest value equal to the threshold goes on.
-    if (s.PeakThreshold > minmax(w.Ptemp, 1)) break;
-    const int k = splitAll(w, ws, -9.99, fs);
+    if (s.PeakThreshold > rm.top()) break;
+    ++passes;
+    const int k = splitAll(w, rm, reported, ws, -9.99, fs);
     // No level only when the positions have piled up at the top of the 32-bit range.
     if (ws.StartL.empty()) break;
-    const int start = ws.StartL[k], end = ws.EndL[k];
-    // Levels 0 and 1 are never reported.
-    if (end - start > s.dots && ws.PvalL[k] > s.PeakThreshold && k >= 2) {
-      w.NoCrossL.push_back(w.Lvec[start]);
-      w.NoCrossR.push_back(w.Lvec[end]);
-      report(w, start, end);
+    const int32_t start = ws.StartL[k], end = ws.EndL[k];
+    // Levels 0 and 1 are never reported; end - start counts remaining markers.
+    if (ws.CountL[k] - 1 > s.dots && ws.PvalL[k] > s.PeakThreshold && k >= 2) {
+      w.NoCrossL.push_back(w.Lvec[static_cast<size_t>(start)]);
+      w.NoCrossR.push_back(w.Lvec[static_cast<size_t>(end)]);
+      reported.add(w.NoCrossL.back(), w.NoCrossR.back());
+      report(w, rm, start, end);
     }
-    removeMarkers(w, static_cast<size_t>(start), static_cast<size_t>(end));
+    rm.remove(start, end);
   }
+  keepRemaining(w, rm);
+  return passes;
 }
 
 void Analyze(const ChromBatch& batch, const ScanSettings& settings, const RefTables& tables,
              const std::function<void(const PeakRow&)>& emit) {
   ChromWork w;
   prepareChrom(w, batch, settings);
-  peakLoop(w, settings, [&](const ChromWork& cw, int start, int end) {
-    emit(peakFeatures(cw.Pvec, cw.Lvec, start, end, tables));
-  });
+  DoubleSeries vals;
+  IntSeries pos;
+  peakLoop(w, settings,
+           [&](const ChromWork& cw, const RemainingMarkers& rm, int32_t start, int32_t end) {
+             // The level with up to two remaining markers on each side is all
+             // the row reads of the series.
+             int32_t from = start, to = end;
+             int32_t before = 0;
+             for (; before < 2 && rm.prev(from) >= 0; ++before) from = rm.prev(from);
+             for (int32_t after = 0; after < 2 && rm.next(to) >= 0; ++after) to = rm.next(to);
+             vals.clear();
+             pos.clear();
+             for (int32_t i = from;; i = rm.next(i)) {
+               vals.push_back(cw.Pvec[static_cast<size_t>(i)]);
+               pos.push_back(cw.Lvec[static_cast<size_t>(i)]);
+               if (i == to) break;
+             }
+             const int32_t count = rm.countIn(start, end);
+             emit(peakFeatures(vals, pos, before, before + count - 1, tables));
+           });
 }

@@ -19,8 +19,6 @@ inline constexpr double kBackgroundCeiling = 7.3;
 int64_t backgroundRank(int64_t n, int32_t firstPos, int32_t lastPos);
 // The background level, or none when no working value lies below the ceiling.
 std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp);
-// Removes markers first..last (inclusive) from Pvec, Lvec, Ptemp and Ltemp.
-void removeMarkers(ChromWork& w, size_t first, size_t last);
 // Removes every marker whose working value is strictly below level.
 void removeBackground(ChromWork& w, double level);
 // Replaces each working value with two markers on both sides by the
@@ -37,7 +35,11 @@ void evenPositions(IntSeries& Ltemp);
 // Everything before the peak loop: transform, thin, smooth, shrink, even.
 void prepareChrom(ChromWork& w, const ChromBatch& batch, const ScanSettings& s);
 // The peak loop: takes out levels until no working value reaches the
-// threshold. report(w, start, end) is called for every reported level before
-// its markers are removed, after its bounds went into NoCrossL/NoCrossR.
-void peakLoop(ChromWork& w, const ScanSettings& s,
-              const std::function<void(const ChromWork&, int start, int end)>& report);
+// threshold. The series keep every marker during the loop, the removed ones
+// masked in rm; report(w, rm, start, end) is called for every reported level,
+// by the series index of its first and last marker, before its markers are
+// removed and after its bounds went into NoCrossL/NoCrossR. On return the
+// series hold the markers no pass removed. Returns the number of passes.
+int64_t peakLoop(ChromWork& w, const ScanSettings& s,
+                 const std::function<void(const ChromWork& w, const RemainingMarkers& rm,
+                                          int32_t start, int32_t end)>& report);

@@ -7,62 +7,63 @@ namespace {
 
 int64_t diff(int32_t a, int32_t b) { return int64_t{a} - int64_t{b}; }
 
-}  // namespace
-
-void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws) {
+void clearLevels(PeakWorkingSet& ws) {
   ws.StartL.clear();
   ws.EndL.clear();
+  ws.CountL.clear();
   ws.PvalL.clear();
   ws.StepL.clear();
   ws.GapL.clear();
-  // The working set is always a run of consecutive markers: Ltemp[lo..hi].
-  int lo = 0;
-  int hi = static_cast<int>(Ltemp.size()) - 1;
-  while (lo <= hi) {
-    if (lo == hi) {
+}
+
+// Mean working spacing of a level, truncated; 0 for one marker.
+int64_t stepOf(const IntSeries& Ltemp, int32_t first, int32_t last, int32_t count) {
+  return count > 1 ? diff(Ltemp[static_cast<size_t>(last)], Ltemp[static_cast<size_t>(first)]) /
+                         (count - 1)
+                   : 0;
+}
+
+}  // namespace
+
+void makeLevels(const IntSeries& Ltemp, const RemainingMarkers& rm, PeakWorkingSet& ws) {
+  clearLevels(ws);
+  // The working set is always a run of remaining markers: lo to hi, count of them.
+  int32_t lo = rm.front(), hi = rm.back(), count = rm.size();
+  while (count > 0) {
+    if (count == 1) {
       ws.StartL.push_back(lo);
       ws.EndL.push_back(hi);
+      ws.CountL.push_back(1);
+      ws.GapL.push_back(0);
+      ws.StepL.push_back(0);
       break;
     }
-    // The first of the widest gaps; only gaps above 0 count.
-    int64_t widest = 0;
-    int b = 0;
-    for (int j = lo + 1; j <= hi; ++j) {
-      const int64_t gap = diff(Ltemp[j], Ltemp[j - 1]);
-      if (gap > widest) {
-        widest = gap;
-        b = j - lo;
-      }
-    }
-    if (b == 0) break;  // no cut without a positive gap
+    // The first of the widest gaps; only gaps above 0 count. It is also the
+    // widest gap of the level just made.
+    const RemainingMarkers::Gap cut = rm.widestGap(lo, hi);
+    if (!ws.GapL.empty()) ws.GapL.back() = cut.width;
+    if (cut.width == 0) break;  // no cut without a positive gap
+    const int32_t b = rm.countIn(lo, cut.at - 1);
     // The larger side; the left one when both are equally large.
-    const int size = hi - lo + 1;
-    if (2 * b >= size)
-      hi = lo + b - 1;
-    else
-      lo = lo + b;
+    if (2 * int64_t{b} >= count) {
+      hi = rm.prev(cut.at);
+      count = b;
+    } else {
+      lo = cut.at;
+      count -= b;
+    }
     ws.StartL.push_back(lo);
     ws.EndL.push_back(hi);
+    ws.CountL.push_back(count);
+    ws.GapL.push_back(0);
+    ws.StepL.push_back(stepOf(Ltemp, lo, hi, count));
   }
 }
 
-void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws) {
+void measureLevels(const RemainingMarkers& rm, PeakWorkingSet& ws) {
   const size_t n = ws.StartL.size();
-  ws.PvalL.assign(n, 0.0);
-  ws.StepL.assign(n, 0);
-  ws.GapL.assign(n, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const int first = ws.StartL[i], last = ws.EndL[i];
-    ws.PvalL[i] = minmax(subVector1(Ptemp, first, last, 0), 1);
-    if (last == first) continue;
-    ws.StepL[i] = diff(Ltemp[last], Ltemp[first]) / (last - first);  // truncating
-    int64_t widest = 0;
-    for (int k = first + 1; k <= last; ++k) {
-      const int64_t gap = diff(Ltemp[k], Ltemp[k - 1]);
-      if (gap > widest) widest = gap;
-    }
-    ws.GapL[i] = widest;
-  }
+  ws.PvalL.resize(n);
+  for (size_t i = 0; i < n; ++i) ws.PvalL[i] = rm.top(ws.StartL[i], ws.EndL[i]);
 }
 
 bool isCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1, double h) {
@@ -87,9 +88,9 @@ int startingLevel(const PeakWorkingSet& ws, const IntSeries& Lvec) {
   double bestRatio = 0.0;  // candidates have gap > 100 and step > 25: every ratio is positive
   // Downward with strict comparisons: among equal values the higher level wins.
   for (int j = n - 1; j >= 0; --j) {
-    const int first = ws.StartL[j], last = ws.EndL[j];
-    const int64_t span = diff(Lvec[last], Lvec[first]);
-    if (!isCandidate(ws.GapL[j], ws.StepL[j], span, last - first, ws.PvalL[j])) continue;
+    const int64_t span =
+        diff(Lvec[static_cast<size_t>(ws.EndL[j])], Lvec[static_cast<size_t>(ws.StartL[j])]);
+    if (!isCandidate(ws.GapL[j], ws.StepL[j], span, ws.CountL[j] - 1, ws.PvalL[j])) continue;
     const double ratio = static_cast<double>(ws.GapL[j]) / static_cast<double>(ws.StepL[j]);
     if (j >= 1) {
       const int64_t outer = ws.GapL[j - 1];
@@ -124,31 +125,33 @@ bool shoulderRejects(double leftMean, double rightMean, int64_t meanStep, int64_
   return leftMean > static_cast<double>(step50);
 }
 
-int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
-                 const FinderSettings& s) {
+int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, const PeakWorkingSet& ws, int t,
+                 double minLeftShoulder, const FinderSettings& s) {
   const int n = static_cast<int>(ws.StartL.size());
   const double floor = shoulderFloor(s.inlimit);
-  const IntSeries& L = w.Ltemp;
-  const DoubleSeries& P = w.Ptemp;
+  const auto L = [&w](int32_t i) { return w.Ltemp[static_cast<size_t>(i)]; };
+  const auto P = [&w](int32_t i) { return w.Ptemp[static_cast<size_t>(i)]; };
   int i = t;
   while (i < n - 1 && ws.PvalL[i] > s.PeakThreshold && i > 0) {
-    const int first = ws.StartL[i], last = ws.EndL[i];
-    const int d = last - first;
+    const int32_t first = ws.StartL[i], last = ws.EndL[i];
+    const int32_t d = ws.CountL[i] - 1;
     // A single-marker level below level 0 came from a two-marker level that
-    // kept its left marker, so first + 1 exists.
-    const int64_t firstStep = diff(L[first + 1], L[first]);
+    // kept its left marker, so the marker after it remains.
+    const int32_t first1 = rm.next(first);
+    const int64_t firstStep = diff(L(first1), L(first));
     double leftMean, rightMean;
     int64_t meanStep;
     if (d == 0) {
-      leftMean = rightMean = P[first];
+      leftMean = rightMean = P(first);
       meanStep = 0;
     } else if (d == 1) {
-      leftMean = rightMean = (P[first] + P[first + 1]) * 0.5;
-      meanStep = diff(L[last], L[first]);
+      leftMean = rightMean = (P(first) + P(first1)) * 0.5;
+      meanStep = diff(L(last), L(first));
     } else {
-      leftMean = (P[first] + P[first + 1] + P[first + 2]) / 3;
-      rightMean = (P[last] + P[last - 1] + P[last - 2]) / 3;
-      meanStep = diff(L[last], L[first]) / d;  // truncating
+      const int32_t last1 = rm.prev(last);
+      leftMean = (P(first) + P(first1) + P(rm.next(first1))) / 3;
+      rightMean = (P(last) + P(last1) + P(rm.prev(last1))) / 3;
+      meanStep = diff(L(last), L(first)) / d;  // truncating
     }
     if (!shoulderRejects(leftMean, rightMean, meanStep, firstStep, floor, minLeftShoulder)) break;
     ++i;
@@ -156,25 +159,69 @@ int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double min
   return i;
 }
 
-int noCrossWalk(const ChromWork& w, const PeakWorkingSet& ws, int i) {
-  while (i > 0) {
-    const int32_t from = w.Lvec[ws.StartL[i]];
-    const int32_t to = w.Lvec[ws.EndL[i]];
-    bool spans = false;
-    for (size_t k = 0; k < w.NoCrossL.size(); ++k)
-      if (w.NoCrossL[k] >= from && w.NoCrossR[k] <= to) spans = true;
-    if (!spans) break;
+int noCrossWalk(const ChromWork& w, const ReportedPeaks& reported, const PeakWorkingSet& ws,
+                int i) {
+  while (i > 0 && reported.spanned(w.Lvec[static_cast<size_t>(ws.StartL[i])],
+                                   w.Lvec[static_cast<size_t>(ws.EndL[i])]))
     --i;
-  }
   return i;
+}
+
+int splitAll(const ChromWork& w, const RemainingMarkers& rm, const ReportedPeaks& reported,
+             PeakWorkingSet& ws, double minLeftShoulder, const FinderSettings& s) {
+  makeLevels(w.Ltemp, rm, ws);
+  measureLevels(rm, ws);
+  if (ws.StartL.empty()) return 0;
+  const int t = startingLevel(ws, w.Lvec);
+  const int i = shoulderWalk(w, rm, ws, t, minLeftShoulder, s);
+  return noCrossWalk(w, reported, ws, i);
+}
+
+namespace {
+
+RemainingMarkers wholeSeries(const IntSeries& Ltemp, const DoubleSeries& Ptemp) {
+  RemainingMarkers rm;
+  rm.reset(Ltemp, Ptemp);
+  return rm;
+}
+
+ReportedPeaks reportedOf(const ChromWork& w) {
+  ReportedPeaks reported;
+  for (size_t k = 0; k < w.NoCrossL.size(); ++k) reported.add(w.NoCrossL[k], w.NoCrossR[k]);
+  return reported;
+}
+
+}  // namespace
+
+void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws) {
+  makeLevels(Ltemp, wholeSeries(Ltemp, DoubleSeries(Ltemp.size(), 0.0)), ws);
+}
+
+void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws) {
+  const RemainingMarkers rm = wholeSeries(Ltemp, Ptemp);
+  const size_t n = ws.StartL.size();
+  ws.CountL.resize(n);
+  ws.StepL.resize(n);
+  ws.GapL.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t first = ws.StartL[i], last = ws.EndL[i];
+    ws.CountL[i] = rm.countIn(first, last);
+    ws.StepL[i] = stepOf(Ltemp, first, last, ws.CountL[i]);
+    ws.GapL[i] = rm.widestGap(first, last).width;
+  }
+  measureLevels(rm, ws);
+}
+
+int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
+                 const FinderSettings& s) {
+  return shoulderWalk(w, wholeSeries(w.Ltemp, w.Ptemp), ws, t, minLeftShoulder, s);
+}
+
+int noCrossWalk(const ChromWork& w, const PeakWorkingSet& ws, int i) {
+  return noCrossWalk(w, reportedOf(w), ws, i);
 }
 
 int splitAll(const ChromWork& w, PeakWorkingSet& ws, double minLeftShoulder,
              const FinderSettings& s) {
-  makeLevels(w.Ltemp, ws);
-  measureLevels(w.Ltemp, w.Ptemp, ws);
-  if (ws.StartL.empty()) return 0;
-  const int t = startingLevel(ws, w.Lvec);
-  const int i = shoulderWalk(w, ws, t, minLeftShoulder, s);
-  return noCrossWalk(w, ws, i);
+  return splitAll(w, wholeSeries(w.Ltemp, w.Ptemp), reportedOf(w), ws, minLeftShoulder, s);
 }

@@ -6,21 +6,26 @@
 #include <vector>
 
 #include "analysis/series.h"
+#include "peaks/remaining.h"
+#include "peaks/reported.h"
 
 // The chromosome series. Entry i of Pvec, Lvec, Ptemp and Ltemp describes one
 // marker. The scan owns and changes them; the finder only reads them.
 struct ChromWork {
-  DoubleSeries Pvec;  // transformed values
-  IntSeries Lvec;     // base-pair positions as read
-  DoubleSeries Ptemp;  // working values (smoothed)
-  IntSeries Ltemp;     // working positions (shrunk, evened), strictly increasing
+  DoubleSeries Pvec;             // transformed values
+  IntSeries Lvec;                // base-pair positions as read
+  DoubleSeries Ptemp;            // working values (smoothed)
+  IntSeries Ltemp;               // working positions (shrunk, evened), strictly increasing
   IntSeries NoCrossL, NoCrossR;  // Lvec bounds of the peaks reported so far
 };
 
 // The levels of one splitAll call, index-aligned; level i + 1 lies within level i.
 struct PeakWorkingSet {
-  IntSeries StartL, EndL;  // index of the level's first and last marker
-  DoubleSeries PvalL;      // highest Ptemp value of the level
+  // Index of the level's first and last marker in the chromosome series; the
+  // markers removed by earlier passes lie between them but are not part of it.
+  IntSeries StartL, EndL;
+  IntSeries CountL;    // markers of the level
+  DoubleSeries PvalL;  // highest Ptemp value of the level
   // Live only during the call; 64-bit, as position differences may leave 32 bits.
   std::vector<int64_t> StepL;  // mean working spacing, truncated
   std::vector<int64_t> GapL;   // widest working gap, 0 for one marker
@@ -31,11 +36,11 @@ struct FinderSettings {
   double inlimit = 0.001;
 };
 
-// Step by step, each usable alone:
-// StartL/EndL of the nested levels (the other lists are left empty).
-void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws);
-// PvalL, StepL and GapL of every level.
-void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws);
+// Step by step, each usable alone, over the markers rm still holds:
+// The nested levels, with the count, widest gap and step of each (the cuts find them anyway).
+void makeLevels(const IntSeries& Ltemp, const RemainingMarkers& rm, PeakWorkingSet& ws);
+// PvalL of every level.
+void measureLevels(const RemainingMarkers& rm, PeakWorkingSet& ws);
 // Whether a level with these measures may start the inward walk.
 // markers1 is the level's marker count minus one.
 bool isCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1, double h);
@@ -46,12 +51,23 @@ double shoulderFloor(double inlimit);
 bool shoulderRejects(double leftMean, double rightMean, int64_t meanStep, int64_t firstStep,
                      double floor, double minLeftShoulder);
 // Moves inward from t past rejected levels.
-int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
-                 const FinderSettings& s);
+int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, const PeakWorkingSet& ws, int t,
+                 double minLeftShoulder, const FinderSettings& s);
 // Moves outward from i while the level spans a peak already reported.
-int noCrossWalk(const ChromWork& w, const PeakWorkingSet& ws, int i);
+int noCrossWalk(const ChromWork& w, const ReportedPeaks& reported, const PeakWorkingSet& ws, int i);
 
 // Fills ws with the levels of the remaining markers and returns the chosen
-// level's index; 0 with no level when Ltemp is empty (or has no positive gap).
+// level's index; 0 with no level when none remains (or no gap is above 0).
+int splitAll(const ChromWork& w, const RemainingMarkers& rm, const ReportedPeaks& reported,
+             PeakWorkingSet& ws, double minLeftShoulder, const FinderSettings& s);
+
+// The same on a series from which nothing was removed, with w.NoCrossL and
+// w.NoCrossR as the reported peaks. Each call builds the index it needs.
+void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws);
+// All measures of the levels given by StartL and EndL.
+void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws);
+int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
+                 const FinderSettings& s);
+int noCrossWalk(const ChromWork& w, const PeakWorkingSet& ws, int i);
 int splitAll(const ChromWork& w, PeakWorkingSet& ws, double minLeftShoulder,
              const FinderSettings& s);

@@ -17,6 +17,7 @@
 #include "analysis/series.h"
 #include "base/numtext.h"
 #include "io/results.h"
+#include "support/reference_scan.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ TEST(ScanBackground, RankFromSpanAndCount) {
       {2, INT32_MIN, kTop, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(backgroundRank(c.n, c.first, c.last), c.rank) << c.n << " " << c.first << " " << c.last;
+    EXPECT_EQ(backgroundRank(c.n, c.first, c.last), c.rank)
+        << c.n << " " << c.first << " " << c.last;
 }
 
 TEST(ScanBackground, FortyValuesKeepTheEightStrongest) {
@@ -147,7 +149,7 @@ TEST(ScanShrink, AmountIsTruncatedExtendedPrecision) {
       // 3 * (0.5 / 0.6000000000000001) * 2 lies just below 5; a double rounds it up.
       {3, 3, 3, 2.5, 3.1 - 2.5, 2.0, 4},
       {1000, 5, 5, 5, 0, 2.0, 0},  // all values equal
-      {0, 3, 5, 3, 2, inf, 0},      // 0 * inf is no number
+      {0, 3, 5, 3, 2, inf, 0},     // 0 * inf is no number
       {10, 3, 5, 3, 2, 1e300, std::numeric_limits<int64_t>::max()},
       {-10, 3, 5, 3, 2, 1e300, std::numeric_limits<int64_t>::min()},
   };
@@ -250,18 +252,35 @@ TEST(ScanPeakLoop, ReportConditionsAtTheirBoundaries) {
     ScanSettings s;
     s.dots = c.dots;
     s.PeakThreshold = c.threshold;
-    peakLoop(w, s, [&](const ChromWork& seen, int start, int end) {
-      // Called before the removal, after the bounds were recorded.
+    peakLoop(w, s,
+             [&](const ChromWork& seen, const RemainingMarkers& rm, int32_t start, int32_t end) {
+               // Called before the removal, after the bounds were recorded.
+               EXPECT_EQ(rm.size(), 13);
+               EXPECT_EQ(seen.NoCrossL.back(), seen.Lvec[start]);
+               EXPECT_EQ(seen.NoCrossR.back(), seen.Lvec[end]);
+               // Places among the remaining markers.
+               reported.emplace_back(rm.countIn(0, start - 1), rm.countIn(0, end - 1));
+             });
+    EXPECT_EQ(reported, c.reported) << c.name;
+    IntSeries left = c.left;
+    if (c.left.size() == 13) left.back() = c.lastPos;
+    EXPECT_EQ(w.Lvec, left) << c.name;
+    EXPECT_EQ(w.NoCrossL.size(), c.reported.size()) << c.name;
+
+    // The straightforward loop that the scan must match.
+    const ChromWork p = preparedPeak();
+    reference::Work r{p.Pvec, p.Ptemp, p.Lvec, p.Ltemp, {}, {}};
+    r.Lvec.back() = c.lastPos;
+    reported.clear();
+    reference::peakLoop(r, s, [&](const reference::Work& seen, int start, int end) {
       EXPECT_EQ(seen.Lvec.size(), 13u);
       EXPECT_EQ(seen.NoCrossL.back(), seen.Lvec[start]);
       EXPECT_EQ(seen.NoCrossR.back(), seen.Lvec[end]);
       reported.emplace_back(start, end);
     });
     EXPECT_EQ(reported, c.reported) << c.name;
-    IntSeries left = c.left;
-    if (c.left.size() == 13) left.back() = c.lastPos;
-    EXPECT_EQ(w.Lvec, left) << c.name;
-    EXPECT_EQ(w.NoCrossL.size(), c.reported.size()) << c.name;
+    EXPECT_EQ(r.Lvec, left) << c.name;
+    EXPECT_EQ(r.NoCrossL.size(), c.reported.size()) << c.name;
   }
 }
 
@@ -274,9 +293,14 @@ TEST(ScanPrepare, WorkingPositionsStrictlyIncreasingWhateverTheInput) {
     int32_t at = static_cast<int32_t>(rng() % 1000000);
     for (int i = 0; i < m; ++i) {
       switch (rng() % 4) {
-        case 0: break;                                           // repeated
-        case 1: at -= static_cast<int32_t>(rng() % 50000); break;  // backwards
-        default: at += static_cast<int32_t>(rng() % 50000); break;
+        case 0:
+          break;  // repeated
+        case 1:
+          at -= static_cast<int32_t>(rng() % 50000);
+          break;  // backwards
+        default:
+          at += static_cast<int32_t>(rng() % 50000);
+          break;
       }
       pos.push_back(at);
       const uint32_t kind = rng() % 5;
@@ -309,8 +333,12 @@ TEST(ScanAnalyze, DegenerateBatchesGiveNoRows) {
       {"empty", {}, {}},
       {"one marker", {1000}, {1e-12}},
       {"p-values of 0", {1000, 2000, 3000, 4000, 5000, 6000}, {0, 0, 0, 0, 0, 0}},
-      {"below the threshold", {1000, 2000, 3000, 4000, 5000, 6000}, {1e-4, 1e-3, 1e-4, 1e-3, 1e-4, 1e-3}},
-      {"piled up at the top", {kTop, 0, 5, 7, 9, 11, 13, 15}, {1e-3, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9}},
+      {"below the threshold",
+       {1000, 2000, 3000, 4000, 5000, 6000},
+       {1e-4, 1e-3, 1e-4, 1e-3, 1e-4, 1e-3}},
+      {"piled up at the top",
+       {kTop, 0, 5, 7, 9, 11, 13, 15},
+       {1e-3, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9, 1e-9}},
   };
   for (const auto& c : cases) {
     int rows = 0;
@@ -404,9 +432,8 @@ TEST(ScanFixture, RowsMatchTheIndependentComputation) {
     const ScanSettings s{c.PeakThreshold, c.shrink, c.dots, c.inlimit};
     std::string rows;
     for (const auto& [label, batch] : batches)
-      Analyze(batch, s, tables(), [&](const PeakRow& row) {
-        appendPeakRow(rows, "batch.tsv", label, row);
-      });
+      Analyze(batch, s, tables(),
+              [&](const PeakRow& row) { appendPeakRow(rows, "batch.tsv", label, row); });
     const std::string expected = readFile(dir + c.expected);
     ASSERT_FALSE(expected.empty()) << c.expected;
     EXPECT_EQ(rows, expected) << c.expected;

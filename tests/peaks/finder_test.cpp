@@ -70,7 +70,7 @@ TEST(FinderLevels, MeasuresPerLevel) {
   const DoubleSeries P = {9, 2, std::nan(""), 4};
   makeLevels(L, ws);
   measureLevels(L, P, ws);
-  EXPECT_EQ(ws.PvalL, (DoubleSeries{4, 2, 2, 2}));  // a NaN never is the largest
+  EXPECT_EQ(ws.PvalL, (DoubleSeries{4, 2, 2, 2}));            // a NaN never is the largest
   EXPECT_EQ(ws.StepL, (std::vector<int64_t>{30, 10, 0, 0}));  // 60 / 2, truncated
   EXPECT_EQ(ws.GapL, (std::vector<int64_t>{50, 10, 0, 0}));
 
@@ -91,10 +91,10 @@ TEST(FinderCandidates, EachConditionAtItsBoundary) {
     bool candidate;
   } cases[] = {
       {101, 26, 100000, 10, 10, true},
-      {100, 26, 100000, 10, 10, false},  // gap > 100
-      {101, 25, 100000, 10, 10, false},  // step > 25
-      {101, 26, 499990, 10, 10, true},   // spacing 49999
-      {101, 26, 500000, 10, 10, false},  // spacing 50000
+      {100, 26, 100000, 10, 10, false},   // gap > 100
+      {101, 25, 100000, 10, 10, false},   // step > 25
+      {101, 26, 499990, 10, 10, true},    // spacing 49999
+      {101, 26, 500000, 10, 10, false},   // spacing 50000
       {101, 26, 2499999, 100, 10, true},  // span / h = 249999.9, truncated
       {101, 26, 2500000, 100, 10, false},
       {101, 26, 1000, 10, 10, false},  // spacing 100 is not above 1000 / 10
@@ -144,6 +144,7 @@ TEST(FinderStartingLevel, DropAndRatioChoices) {
     for (int j = 0; j < n; ++j) {
       ws.StartL.push_back(0);
       ws.EndL.push_back(n + 2 - j);
+      ws.CountL.push_back(n + 3 - j);
       ws.PvalL.push_back(10);
     }
     ws.GapL = c.gap;
@@ -182,8 +183,7 @@ TEST(FinderShoulders, RejectionRulesAreStrict) {
       {nan, nan, 100, 100, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(shoulderRejects(c.left, c.right, c.meanStep, c.firstStep, floor, minLeft),
-              c.rejected)
+    EXPECT_EQ(shoulderRejects(c.left, c.right, c.meanStep, c.firstStep, floor, minLeft), c.rejected)
         << c.left << " " << c.right << " " << c.meanStep << " " << c.firstStep;
 }
 
@@ -234,7 +234,7 @@ TEST(FinderReportedPeaks, WalkOutwardPastEarlierPeaks) {
       {{50}, {50}, 3, 0},  // every enclosing level spans it
       {{50}, {60}, 3, 3},  // ends after the level
       {{50}, {60}, 1, 0},
-      {{40}, {50}, 3, 3},  // starts before the level
+      {{40}, {50}, 3, 3},            // starts before the level
       {{200, 60}, {300, 60}, 1, 0},  // any entry counts
       {{50}, {50}, 0, 0},
   };
