@@ -120,10 +120,11 @@ int64_t peakLoop(ChromWork& w, const ScanSettings& s,
                  const std::function<void(const ChromWork& w, const RemainingMarkers& rm,
                                           int32_t start, int32_t end)>& report) {
   const FinderSettings fs{s.PeakThreshold, s.inlimit};
-  RemainingMarkers rm;
+  // Kept across calls: a chromosome reuses the memory of the one before.
+  static thread_local RemainingMarkers rm;
+  static thread_local PeakWorkingSet ws;
   rm.reset(w.Ltemp, w.Ptemp);
   ReportedPeaks reported;
-  PeakWorkingSet ws;
   int64_t passes = 0;
   while (rm.size() > 0) {
     // A largest value equal to the threshold goes on.
@@ -148,10 +149,10 @@ int64_t peakLoop(ChromWork& w, const ScanSettings& s,
 
 void Analyze(const ChromBatch& batch, const ScanSettings& settings, const RefTables& tables,
              const std::function<void(const PeakRow&)>& emit) {
-  ChromWork w;
+  static thread_local ChromWork w;
+  static thread_local DoubleSeries vals;
+  static thread_local IntSeries pos;
   prepareChrom(w, batch, settings);
-  DoubleSeries vals;
-  IntSeries pos;
   peakLoop(w, settings,
            [&](const ChromWork& cw, const RemainingMarkers& rm, int32_t start, int32_t end) {
              // The level with up to two remaining markers on each side is all

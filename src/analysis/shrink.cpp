@@ -37,11 +37,7 @@ void shiftTail(IntSeries& L, size_t i, int64_t X) {
 // again, so they are skipped.
 class GapForm {
  public:
-  explicit GapForm(const IntSeries& L) : first_(L.front()), gap_(L.size()), skip_(L.size() + 1) {
-    load(L);
-  }
-
-  int64_t gap(size_t i) const { return gap_[i]; }
+  int64_t gap(size_t i) const { return int64_t{gap_[i]}; }
 
   // The tail shift from marker i by X > 0, for a gap of marker i above 0.
   void shift(size_t i, int64_t X) {
@@ -72,12 +68,16 @@ class GapForm {
 
   void load(const IntSeries& L) {
     const size_t m = L.size();
+    first_ = L.front();
+    gap_.resize(m);
+    skip_.resize(m + 1);
     pileStart_ = m;
-    skip_[m] = m;
+    skip_[m] = static_cast<uint32_t>(m);
     for (size_t k = m; k-- > 1;) {
-      gap_[k] = diff(L[k], L[k - 1]);
+      // In order, so every gap fits 32 bits unsigned.
+      gap_[k] = static_cast<uint32_t>(diff(L[k], L[k - 1]));
       if (gap_[k] == 0 && pileStart_ == k + 1) pileStart_ = k;
-      skip_[k] = gap_[k] == 1 ? k + 1 : k;
+      skip_[k] = static_cast<uint32_t>(gap_[k] == 1 ? k + 1 : k);
     }
   }
 
@@ -94,8 +94,8 @@ class GapForm {
   }
 
   void setGap(size_t k, int64_t g) {
-    gap_[k] = g;
-    if (g == 1) skip_[k] = k + 1;
+    gap_[k] = static_cast<uint32_t>(g);
+    if (g == 1) skip_[k] = static_cast<uint32_t>(k + 1);
   }
 
   // The first gap at or after k that is not 1 (the end when none).
@@ -107,9 +107,9 @@ class GapForm {
     return k;
   }
 
-  int32_t first_;
-  std::vector<int64_t> gap_;  // gap_[k] = L[k] - L[k - 1]
-  std::vector<size_t> skip_;
+  int32_t first_ = 0;
+  std::vector<uint32_t> gap_;  // gap_[k] = L[k] - L[k - 1]
+  std::vector<uint32_t> skip_;
   size_t pileStart_ = 0;  // the first of the trailing gaps of 0
 };
 
@@ -139,7 +139,9 @@ void shrinkPositions(IntSeries& Ltemp, const DoubleSeries& Ptemp, double shrink)
   // The first shift can meet positions in any order; it leaves them in order.
   shiftTail(Ltemp, 1, amount(diff(Ltemp[1], Ltemp[0]), 1));
   if (m < 3) return;
-  GapForm form(Ltemp);
+  // Kept across calls: a chromosome reuses the memory of the one before.
+  static thread_local GapForm form;
+  form.load(Ltemp);
   for (size_t i = 2; i < m; ++i) {
     // Each gap as the earlier shifts left it.
     const int64_t g = form.gap(i);
