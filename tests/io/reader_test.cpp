@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -321,8 +322,13 @@ TEST(ListRuns, ListErrors) {
     SCOPED_TRACE("an empty list line names no file, but its results file is made");
     writeFile(dir.file("list"), dir.file("a.txt") + "\n\n");
     s.listname = dir.file("list");
+    // The results file of the empty name is ".out" in the working directory.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
     const LoopResult r = runLoop(s);
+    std::filesystem::current_path(here);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Input file not found\n");
+    EXPECT_EQ(readFile(dir.file(".out")), kHeader);
   }
 }
