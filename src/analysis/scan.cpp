@@ -29,13 +29,17 @@ int64_t backgroundRank(int64_t n, int32_t firstPos, int32_t lastPos) {
 }
 
 std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp) {
-  DoubleSeries background;
+  static thread_local DoubleSeries background;
+  background.clear();
   for (double v : Ptemp)
     if (v < kBackgroundCeiling) background.push_back(v);
   if (background.empty()) return std::nullopt;
-  std::sort(background.begin(), background.end());
   const int64_t n = static_cast<int64_t>(background.size());
-  return background[static_cast<size_t>(backgroundRank(n, Ltemp.front(), Ltemp.back()))];
+  // Only the value at the rank of the ascending order is needed. (Where 0.0
+  // and -0.0 meet there either may come out; the level is only compared with.)
+  const auto at = background.begin() + backgroundRank(n, Ltemp.front(), Ltemp.back());
+  std::nth_element(background.begin(), at, background.end());
+  return *at;
 }
 
 void removeBackground(ChromWork& w, double level) {

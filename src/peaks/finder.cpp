@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace {
 
@@ -43,7 +44,7 @@ void makeLevels(const IntSeries& Ltemp, const RemainingMarkers& rm, PeakWorkingS
     const RemainingMarkers::Gap cut = rm.widestGap(lo, hi);
     if (!ws.GapL.empty()) ws.GapL.back() = cut.width;
     if (cut.width == 0) break;  // no cut without a positive gap
-    const int32_t b = rm.countIn(lo, cut.at - 1);
+    const int32_t b = cut.before;
     // The larger side; the left one when both are equally large.
     if (2 * int64_t{b} >= count) {
       hi = rm.prev(cut.at);
@@ -60,15 +61,32 @@ void makeLevels(const IntSeries& Ltemp, const RemainingMarkers& rm, PeakWorkingS
   }
 }
 
-void measureLevels(const RemainingMarkers& rm, PeakWorkingSet& ws) {
+void measureLevels(const IntSeries& Lvec, const RemainingMarkers& rm, PeakWorkingSet& ws) {
   const size_t n = ws.StartL.size();
   ws.PvalL.resize(n);
-  for (size_t i = 0; i < n; ++i) ws.PvalL[i] = rm.top(ws.StartL[i], ws.EndL[i]);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t first = ws.StartL[i], last = ws.EndL[i];
+    const int64_t span = diff(Lvec[static_cast<size_t>(last)], Lvec[static_cast<size_t>(first)]);
+    ws.PvalL[i] = spacingCandidate(ws.GapL[i], ws.StepL[i], span, ws.CountL[i] - 1)
+                      ? rm.top(first, last)
+                      : std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
+double levelTop(const RemainingMarkers& rm, PeakWorkingSet& ws, int i) {
+  double& h = ws.PvalL[static_cast<size_t>(i)];
+  if (std::isnan(h)) h = rm.top(ws.StartL[i], ws.EndL[i]);
+  return h;
+}
+
+bool spacingCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1) {
+  const int64_t spacing = markers1 == 0 ? 0 : span / markers1;  // truncating
+  return gap > 100 && step > 25 && spacing <= 49999;
 }
 
 bool isCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1, double h) {
+  if (!spacingCandidate(gap, step, span, markers1)) return false;
   const int64_t spacing = markers1 == 0 ? 0 : span / markers1;  // truncating
-  if (!(gap > 100) || !(step > 25) || !(spacing <= 49999)) return false;
   // Truncated to a 32-bit integer; a quotient that is not a number or does not
   // fit becomes the most negative int, which passes.
   const double perHeight = static_cast<double>(span) / h;
@@ -125,14 +143,14 @@ bool shoulderRejects(double leftMean, double rightMean, int64_t meanStep, int64_
   return leftMean > static_cast<double>(step50);
 }
 
-int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, const PeakWorkingSet& ws, int t,
+int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, PeakWorkingSet& ws, int t,
                  double minLeftShoulder, const FinderSettings& s) {
   const int n = static_cast<int>(ws.StartL.size());
   const double floor = shoulderFloor(s.inlimit);
   const auto L = [&w](int32_t i) { return w.Ltemp[static_cast<size_t>(i)]; };
   const auto P = [&w](int32_t i) { return w.Ptemp[static_cast<size_t>(i)]; };
   int i = t;
-  while (i < n - 1 && ws.PvalL[i] > s.PeakThreshold && i > 0) {
+  while (i < n - 1 && levelTop(rm, ws, i) > s.PeakThreshold && i > 0) {
     const int32_t first = ws.StartL[i], last = ws.EndL[i];
     const int32_t d = ws.CountL[i] - 1;
     // A single-marker level below level 0 came from a two-marker level that
@@ -170,11 +188,13 @@ int noCrossWalk(const ChromWork& w, const ReportedPeaks& reported, const PeakWor
 int splitAll(const ChromWork& w, const RemainingMarkers& rm, const ReportedPeaks& reported,
              PeakWorkingSet& ws, double minLeftShoulder, const FinderSettings& s) {
   makeLevels(w.Ltemp, rm, ws);
-  measureLevels(rm, ws);
+  measureLevels(w.Lvec, rm, ws);
   if (ws.StartL.empty()) return 0;
   const int t = startingLevel(ws, w.Lvec);
   const int i = shoulderWalk(w, rm, ws, t, minLeftShoulder, s);
-  return noCrossWalk(w, reported, ws, i);
+  const int r = noCrossWalk(w, reported, ws, i);
+  levelTop(rm, ws, r);
+  return r;
 }
 
 namespace {
@@ -201,6 +221,7 @@ void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkin
   const RemainingMarkers rm = wholeSeries(Ltemp, Ptemp);
   const size_t n = ws.StartL.size();
   ws.CountL.resize(n);
+  ws.PvalL.resize(n);
   ws.StepL.resize(n);
   ws.GapL.resize(n);
   for (size_t i = 0; i < n; ++i) {
@@ -208,13 +229,14 @@ void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkin
     ws.CountL[i] = rm.countIn(first, last);
     ws.StepL[i] = stepOf(Ltemp, first, last, ws.CountL[i]);
     ws.GapL[i] = rm.widestGap(first, last).width;
+    ws.PvalL[i] = rm.top(first, last);
   }
-  measureLevels(rm, ws);
 }
 
 int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
                  const FinderSettings& s) {
-  return shoulderWalk(w, wholeSeries(w.Ltemp, w.Ptemp), ws, t, minLeftShoulder, s);
+  PeakWorkingSet measured = ws;
+  return shoulderWalk(w, wholeSeries(w.Ltemp, w.Ptemp), measured, t, minLeftShoulder, s);
 }
 
 int noCrossWalk(const ChromWork& w, const PeakWorkingSet& ws, int i) {

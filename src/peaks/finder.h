@@ -24,8 +24,10 @@ struct PeakWorkingSet {
   // Index of the level's first and last marker in the chromosome series; the
   // markers removed by earlier passes lie between them but are not part of it.
   IntSeries StartL, EndL;
-  IntSeries CountL;    // markers of the level
-  DoubleSeries PvalL;  // highest Ptemp value of the level
+  IntSeries CountL;  // markers of the level
+  // Highest Ptemp value of the level. Over remaining markers only measured
+  // where read (see measureLevels): NaN until then, which no level has.
+  DoubleSeries PvalL;
   // Live only during the call; 64-bit, as position differences may leave 32 bits.
   std::vector<int64_t> StepL;  // mean working spacing, truncated
   std::vector<int64_t> GapL;   // widest working gap, 0 for one marker
@@ -39,11 +41,15 @@ struct FinderSettings {
 // Step by step, each usable alone, over the markers rm still holds:
 // The nested levels, with the count, widest gap and step of each (the cuts find them anyway).
 void makeLevels(const IntSeries& Ltemp, const RemainingMarkers& rm, PeakWorkingSet& ws);
-// PvalL of every level.
-void measureLevels(const RemainingMarkers& rm, PeakWorkingSet& ws);
+// PvalL of the levels whose spacing lets them be candidates; the others are
+// measured by levelTop when the walk reaches them.
+void measureLevels(const IntSeries& Lvec, const RemainingMarkers& rm, PeakWorkingSet& ws);
+double levelTop(const RemainingMarkers& rm, PeakWorkingSet& ws, int i);
 // Whether a level with these measures may start the inward walk.
-// markers1 is the level's marker count minus one.
+// markers1 is the level's marker count minus one; span is in base pairs.
 bool isCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1, double h);
+// The conditions of isCandidate that do not need the height.
+bool spacingCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1);
 // The starting level, from the drop of the widest gap and the gap ratio.
 int startingLevel(const PeakWorkingSet& ws, const IntSeries& Lvec);
 double shoulderFloor(double inlimit);
@@ -51,13 +57,14 @@ double shoulderFloor(double inlimit);
 bool shoulderRejects(double leftMean, double rightMean, int64_t meanStep, int64_t firstStep,
                      double floor, double minLeftShoulder);
 // Moves inward from t past rejected levels.
-int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, const PeakWorkingSet& ws, int t,
+int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, PeakWorkingSet& ws, int t,
                  double minLeftShoulder, const FinderSettings& s);
 // Moves outward from i while the level spans a peak already reported.
 int noCrossWalk(const ChromWork& w, const ReportedPeaks& reported, const PeakWorkingSet& ws, int i);
 
 // Fills ws with the levels of the remaining markers and returns the chosen
-// level's index; 0 with no level when none remains (or no gap is above 0).
+// level's index, whose PvalL is measured; 0 with no level when none remains
+// (or no gap is above 0).
 int splitAll(const ChromWork& w, const RemainingMarkers& rm, const ReportedPeaks& reported,
              PeakWorkingSet& ws, double minLeftShoulder, const FinderSettings& s);
 

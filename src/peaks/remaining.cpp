@@ -7,6 +7,7 @@
 namespace {
 
 constexpr double kTopSentinel = -999999999.9;  // minmax's starting value
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
 // Gaps above 0 fit 32 bits unsigned: two 32-bit positions are at most
 // 2^32 - 1 apart. Gaps of 0 or less are never a cut.
@@ -29,15 +30,11 @@ void RemainingMarkers::reset(const IntSeries& Ltemp, const DoubleSeries& Ptemp) 
   const size_t m = Ltemp.size();
   leaves_ = 1;
   while (leaves_ < m) leaves_ <<= 1;
-  gap_.assign(2 * leaves_, 0);
-  count_.assign(2 * leaves_, 0);
-  top_.assign(2 * leaves_, std::numeric_limits<double>::quiet_NaN());
+  node_.assign(2 * leaves_, Node{0, 0, kNone});
   next_.resize(m);
   prev_.resize(m);
   for (size_t i = 0; i < m; ++i) {
-    gap_[leaves_ + i] = i == 0 ? 0 : gapOf(Ltemp[i], Ltemp[i - 1]);
-    count_[leaves_ + i] = 1;
-    top_[leaves_ + i] = Ptemp[i];
+    node_[leaves_ + i] = {i == 0 ? 0 : gapOf(Ltemp[i], Ltemp[i - 1]), 1, Ptemp[i]};
     next_[i] = i + 1 < m ? static_cast<int32_t>(i + 1) : -1;
     prev_[i] = static_cast<int32_t>(i) - 1;
   }
@@ -48,10 +45,9 @@ void RemainingMarkers::reset(const IntSeries& Ltemp, const DoubleSeries& Ptemp) 
 }
 
 void RemainingMarkers::pull(size_t node) {
-  const size_t l = 2 * node, r = l + 1;
-  gap_[node] = std::max(gap_[l], gap_[r]);
-  count_[node] = count_[l] + count_[r];
-  top_[node] = firstLargest(top_[l], top_[r]);
+  const Node& l = node_[2 * node];
+  const Node& r = node_[2 * node + 1];
+  node_[node] = {std::max(l.gap, r.gap), l.count + r.count, firstLargest(l.top, r.top)};
 }
 
 int32_t RemainingMarkers::countIn(int32_t first, int32_t last) const {
@@ -59,8 +55,8 @@ int32_t RemainingMarkers::countIn(int32_t first, int32_t last) const {
   if (first > last) return 0;
   for (size_t l = leaves_ + static_cast<size_t>(first), r = leaves_ + static_cast<size_t>(last) + 1;
        l < r; l >>= 1, r >>= 1) {
-    if (l & 1) n += count_[l++];
-    if (r & 1) n += count_[--r];
+    if (l & 1) n += node_[l++].count;
+    if (r & 1) n += node_[--r].count;
   }
   return n;
 }
@@ -68,42 +64,57 @@ int32_t RemainingMarkers::countIn(int32_t first, int32_t last) const {
 RemainingMarkers::Gap RemainingMarkers::widestGap(int32_t first, int32_t last) const {
   // The gaps of the run are those of its markers after the first.
   if (first >= last) return {};
-  const size_t from = leaves_ + static_cast<size_t>(first) + 1;
+  // The subtrees that make up the run, left to right: those met from the left
+  // end, then those met from the right end in reverse.
+  size_t fromLeft[64], fromRight[64];
+  size_t nLeft = 0, nRight = 0;
   uint32_t widest = 0;
-  for (size_t l = from, r = leaves_ + static_cast<size_t>(last) + 1; l < r; l >>= 1, r >>= 1) {
-    if (l & 1) widest = std::max(widest, gap_[l++]);
-    if (r & 1) widest = std::max(widest, gap_[--r]);
+  for (size_t l = leaves_ + static_cast<size_t>(first) + 1,
+              r = leaves_ + static_cast<size_t>(last) + 1;
+       l < r; l >>= 1, r >>= 1) {
+    if (l & 1) {
+      widest = std::max(widest, node_[l].gap);
+      fromLeft[nLeft++] = l++;
+    }
+    if (r & 1) {
+      widest = std::max(widest, node_[--r].gap);
+      fromRight[nRight++] = r;
+    }
   }
   if (widest == 0) return {};
-  // The first marker from the run's second on with that gap: climb to the
-  // first subtree holding it, then down to its first leaf.
-  size_t node = from;
-  while (gap_[node] < widest) {
-    while (node & 1) node >>= 1;
-    ++node;
+  // The first subtree holding it, counting the markers before it (the run's
+  // first marker included), then down to its first leaf with it.
+  int32_t before = 1;
+  size_t node = 0;
+  for (size_t k = 0; k < nLeft + nRight && node == 0; ++k) {
+    const size_t at = k < nLeft ? fromLeft[k] : fromRight[nLeft + nRight - 1 - k];
+    if (node_[at].gap == widest)
+      node = at;
+    else
+      before += node_[at].count;
   }
   while (node < leaves_) {
     node *= 2;
-    if (gap_[node] < widest) ++node;
+    if (node_[node].gap < widest) before += node_[node++].count;
   }
-  return {int64_t{widest}, static_cast<int32_t>(node - leaves_)};
+  return {int64_t{widest}, static_cast<int32_t>(node - leaves_), before};
 }
 
 double RemainingMarkers::top(int32_t first, int32_t last) const {
-  double left = std::numeric_limits<double>::quiet_NaN(), right = left;
+  double left = kNone, right = kNone;
   if (first <= last)
     for (size_t l = leaves_ + static_cast<size_t>(first),
                 r = leaves_ + static_cast<size_t>(last) + 1;
          l < r; l >>= 1, r >>= 1) {
-      if (l & 1) left = firstLargest(left, top_[l++]);
-      if (r & 1) right = firstLargest(top_[--r], right);
+      if (l & 1) left = firstLargest(left, node_[l++].top);
+      if (r & 1) right = firstLargest(node_[--r].top, right);
     }
   const double best = firstLargest(left, right);
   return best > kTopSentinel ? best : kTopSentinel;
 }
 
 double RemainingMarkers::top() const {
-  const double best = top_[1];
+  const double best = node_[1].top;
   return best > kTopSentinel ? best : kTopSentinel;
 }
 
@@ -112,9 +123,7 @@ void RemainingMarkers::remove(int32_t first, int32_t last) {
   touched_.clear();
   for (int32_t i = first;; i = next(i)) {
     const size_t leaf = leaves_ + static_cast<size_t>(i);
-    gap_[leaf] = 0;
-    count_[leaf] = 0;
-    top_[leaf] = std::numeric_limits<double>::quiet_NaN();
+    node_[leaf] = {0, 0, kNone};
     touched_.push_back(leaf);
     --size_;
     if (i == last) break;
@@ -127,9 +136,9 @@ void RemainingMarkers::remove(int32_t first, int32_t last) {
     prev_[static_cast<size_t>(after)] = before;
     // The marker after the run now follows the one before it.
     const size_t leaf = leaves_ + static_cast<size_t>(after);
-    gap_[leaf] = before >= 0 ? gapOf((*Ltemp_)[static_cast<size_t>(after)],
-                                     (*Ltemp_)[static_cast<size_t>(before)])
-                             : 0;
+    node_[leaf].gap = before >= 0 ? gapOf((*Ltemp_)[static_cast<size_t>(after)],
+                                          (*Ltemp_)[static_cast<size_t>(before)])
+                                  : 0;
     touched_.push_back(leaf);
   } else {
     back_ = before;

@@ -29,8 +29,9 @@ class RemainingMarkers {
   int32_t countIn(int32_t first, int32_t last) const;
 
   struct Gap {
-    int64_t width = 0;  // 0 when no gap of the run is above 0
-    int32_t at = -1;    // the marker after the gap
+    int64_t width = 0;   // 0 when no gap of the run is above 0
+    int32_t at = -1;     // the marker after the gap
+    int32_t before = 0;  // remaining markers of the run before it
   };
   // The widest gap between neighbouring remaining markers of the run from the
   // remaining marker first to last: the first of the widest, counting only
@@ -53,10 +54,13 @@ class RemainingMarkers {
   size_t leaves_ = 0;  // a power of two; leaf i is node leaves_ + i
   // Per node over its markers: the widest gap to the previous remaining marker
   // (0 for removed ones and the first), the number remaining, and the largest
-  // working value (NaN when none).
-  std::vector<uint32_t> gap_;
-  std::vector<int32_t> count_;
-  std::vector<double> top_;
+  // working value (NaN when none). Together, as the queries read them together.
+  struct Node {
+    uint32_t gap;
+    int32_t count;
+    double top;
+  };
+  std::vector<Node> node_;
   std::vector<int32_t> next_, prev_;
   int32_t size_ = 0, front_ = -1, back_ = -1;
   std::vector<size_t> touched_;  // leaves changed by the current removal

@@ -22,7 +22,7 @@ struct PlainRun {
     RemainingMarkers::Gap g;
     for (size_t k = a + 1; k <= b; ++k) {
       const int64_t gap = int64_t{L[left[k]]} - L[left[k - 1]];
-      if (gap > g.width) g = {gap, left[k]};
+      if (gap > g.width) g = {gap, left[k], static_cast<int32_t>(k - a)};
     }
     return g;
   }
@@ -107,6 +107,7 @@ TEST(RemainingMarkers, AnswersMatchThePlainListAfterRemovals) {
         ASSERT_EQ(fast.width, slow.width) << "round " << round << " run " << a << ".." << b;
         if (slow.width > 0) {
           ASSERT_EQ(fast.at, slow.at) << "round " << round;
+          ASSERT_EQ(fast.before, slow.before) << "round " << round;
         }
         ASSERT_TRUE(sameDouble(rm.top(left[a], left[b]), plain.top(a, b))) << "round " << round;
         // Counts over any index range, remaining or not at its ends.
