@@ -28,18 +28,61 @@ int64_t backgroundRank(int64_t n, int32_t firstPos, int32_t lastPos) {
   return std::clamp<int64_t>(rank, 0, n - 1);
 }
 
-std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp) {
-  static thread_local DoubleSeries background;
-  background.clear();
+namespace {
+
+// The value at place rank of the ascending background (the n values below the
+// ceiling). Only that value is needed, not the order: a strided sample
+// brackets it, one pass counts the values below the bracket and picks those
+// inside, and a selection among those finds it. When the bracket misses, the
+// whole background is selected from. (Where 0.0 and -0.0 meet at the rank
+// either may come out; the level is only ever compared with.)
+double backgroundAt(const DoubleSeries& Ptemp, size_t n, size_t rank) {
+  static thread_local DoubleSeries sample, pick;
+  const auto selectFrom = [](DoubleSeries& v, size_t k) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+  };
+  const auto background = [](double v) { return v < kBackgroundCeiling; };
+  constexpr size_t kSample = 1024;
+  if (n > 8 * kSample) {
+    sample.clear();
+    for (size_t i = 0, stride = Ptemp.size() / kSample; i < Ptemp.size(); i += stride)
+      if (background(Ptemp[i])) sample.push_back(Ptemp[i]);
+    std::sort(sample.begin(), sample.end());
+    const auto ns = static_cast<int64_t>(sample.size());
+    const auto at = static_cast<int64_t>(static_cast<double>(rank) / static_cast<double>(n) *
+                                         static_cast<double>(ns));
+    const auto margin = static_cast<int64_t>(3 * std::sqrt(static_cast<double>(ns))) + 8;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double lo = at - margin >= 0 ? sample[static_cast<size_t>(at - margin)] : -inf;
+    const double hi = at + margin < ns ? sample[static_cast<size_t>(at + margin)] : inf;
+    // Without branches: the comparisons go either way at random.
+    size_t below = 0, picked = 0;
+    pick.resize(n);
+    for (double v : Ptemp) {
+      const bool inBackground = background(v), under = v < lo;
+      below += inBackground & under;
+      pick[picked] = v;
+      picked += inBackground & !under & !(v > hi);
+      if (picked == n) break;  // the whole background is in: nothing later counts
+    }
+    pick.resize(picked);
+    if (below <= rank && rank - below < picked) return selectFrom(pick, rank - below);
+  }
+  pick.clear();
   for (double v : Ptemp)
-    if (v < kBackgroundCeiling) background.push_back(v);
-  if (background.empty()) return std::nullopt;
-  const int64_t n = static_cast<int64_t>(background.size());
-  // Only the value at the rank of the ascending order is needed. (Where 0.0
-  // and -0.0 meet there either may come out; the level is only compared with.)
-  const auto at = background.begin() + backgroundRank(n, Ltemp.front(), Ltemp.back());
-  std::nth_element(background.begin(), at, background.end());
-  return *at;
+    if (background(v)) pick.push_back(v);
+  return selectFrom(pick, rank);
+}
+
+}  // namespace
+
+std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp) {
+  size_t n = 0;
+  for (double v : Ptemp) n += v < kBackgroundCeiling;
+  if (n == 0) return std::nullopt;
+  const int64_t rank = backgroundRank(static_cast<int64_t>(n), Ltemp.front(), Ltemp.back());
+  return backgroundAt(Ptemp, n, static_cast<size_t>(rank));
 }
 
 void removeBackground(ChromWork& w, double level) {

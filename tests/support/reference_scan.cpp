@@ -1,5 +1,6 @@
 #include "support/reference_scan.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -19,6 +20,16 @@ namespace {
 int64_t diff(int32_t a, int32_t b) { return int64_t{a} - int64_t{b}; }
 
 }  // namespace
+
+std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp) {
+  DoubleSeries background;
+  for (double v : Ptemp)
+    if (v < kBackgroundCeiling) background.push_back(v);
+  if (background.empty()) return std::nullopt;
+  std::sort(background.begin(), background.end());
+  const int64_t n = static_cast<int64_t>(background.size());
+  return background[static_cast<size_t>(backgroundRank(n, Ltemp.front(), Ltemp.back()))];
+}
 
 void removeMarkers(Work& w, size_t first, size_t last) {
   const auto from = static_cast<std::ptrdiff_t>(first);
@@ -75,7 +86,7 @@ void prepareChrom(Work& w, const ChromBatch& batch, const ScanSettings& s) {
   w.Lvec = batch.Lvec;
   w.Ltemp = w.Lvec;
   w.Ptemp = w.Pvec;
-  if (const std::optional<double> level = backgroundLevel(w.Ptemp, w.Ltemp))
+  if (const std::optional<double> level = reference::backgroundLevel(w.Ptemp, w.Ltemp))
     removeBackground(w, *level);
   smoothValues(w);
   shrinkPositions(w.Ltemp, w.Ptemp, s.shrink);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "analysis/scan.h"
@@ -30,6 +31,8 @@ struct Levels {
   std::vector<int64_t> StepL, GapL;
 };
 
+// The background level from the whole background, sorted.
+std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp);
 void removeMarkers(Work& w, size_t first, size_t last);
 void removeBackground(Work& w, double level);
 void smoothValues(Work& w);
