@@ -5,17 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
+#include "support/ref_tables.h"
 
-const RefTables& tables() {
-  static const RefTables t = [] {
-    RefTables r;
-    kolmogorov005(r);
-    setZ(r);
-    return r;
-  }();
-  return t;
-}
+namespace {
 
 IntSeries range(int32_t from, int32_t to, int32_t step = 1) {
   IntSeries v;

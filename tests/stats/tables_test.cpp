@@ -7,17 +7,9 @@
 #include <cstdlib>
 #include <limits>
 
-namespace {
+#include "support/ref_tables.h"
 
-const RefTables& tables() {
-  static const RefTables t = [] {
-    RefTables r;
-    kolmogorov005(r);
-    setZ(r);
-    return r;
-  }();
-  return t;
-}
+namespace {
 
 // Reprints x with the given printf format and reads it back: equal when x is
 // already the double nearest to a decimal of that many digits.
