@@ -52,3 +52,23 @@ PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, int start,
   row.GQS = GQS(top, row.bestslope);
   return row;
 }
+
+PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, const RemainingMarkers& rm,
+                     int32_t start, int32_t end, const RefTables& tables) {
+  int32_t from = start, to = end, before = 0;
+  for (; before < 2 && rm.prev(from) >= 0; ++before) from = rm.prev(from);
+  for (int after = 0; after < 2 && rm.next(to) >= 0; ++after) to = rm.next(to);
+  // Kept across calls; the series of one level are copied out once.
+  static thread_local DoubleSeries vals;
+  static thread_local IntSeries pos;
+  vals.clear();
+  pos.clear();
+  int32_t count = 0;
+  for (int32_t i = from;; i = rm.next(i)) {
+    vals.push_back(Pvec[static_cast<size_t>(i)]);
+    pos.push_back(Lvec[static_cast<size_t>(i)]);
+    if (i >= start && i <= end) ++count;
+    if (i == to) break;
+  }
+  return peakFeatures(vals, pos, before, before + count - 1, tables);
+}

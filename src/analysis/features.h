@@ -3,6 +3,7 @@
 
 #include "analysis/series.h"
 #include "io/peak_row.h"
+#include "peaks/remaining.h"
 #include "stats/tables.h"
 
 // The series a level is measured on.
@@ -21,3 +22,9 @@ PeakSeries peakSeries(const DoubleSeries& Pvec, const IntSeries& Lvec, int start
 // at positions Lvec.
 PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, int start, int end,
                      const RefTables& tables);
+
+// The same over the markers rm still holds: the level from the remaining
+// marker start to the remaining marker end, widened by up to two remaining
+// markers on each side. Reads only those markers of the series.
+PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, const RemainingMarkers& rm,
+                     int32_t start, int32_t end, const RefTables& tables);

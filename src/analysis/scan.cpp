@@ -197,25 +197,9 @@ int64_t peakLoop(ChromWork& w, const ScanSettings& s,
 void Analyze(const ChromBatch& batch, const ScanSettings& settings, const RefTables& tables,
              const std::function<void(const PeakRow&)>& emit) {
   static thread_local ChromWork w;
-  static thread_local DoubleSeries vals;
-  static thread_local IntSeries pos;
   prepareChrom(w, batch, settings);
   peakLoop(w, settings,
            [&](const ChromWork& cw, const RemainingMarkers& rm, int32_t start, int32_t end) {
-             // The level with up to two remaining markers on each side is all
-             // the row reads of the series.
-             int32_t from = start, to = end;
-             int32_t before = 0;
-             for (; before < 2 && rm.prev(from) >= 0; ++before) from = rm.prev(from);
-             for (int32_t after = 0; after < 2 && rm.next(to) >= 0; ++after) to = rm.next(to);
-             vals.clear();
-             pos.clear();
-             for (int32_t i = from;; i = rm.next(i)) {
-               vals.push_back(cw.Pvec[static_cast<size_t>(i)]);
-               pos.push_back(cw.Lvec[static_cast<size_t>(i)]);
-               if (i == to) break;
-             }
-             const int32_t count = rm.countIn(start, end);
-             emit(peakFeatures(vals, pos, before, before + count - 1, tables));
+             emit(peakFeatures(cw.Pvec, cw.Lvec, rm, start, end, tables));
            });
 }

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/numtext.h"
+#include "io/results.h"
 
 namespace {
 
@@ -35,9 +39,9 @@ TEST(FeatureSeries, WidenedThenClipped) {
     int n, start, end;
     int extFirst, extLast, peakFirst, peakLast;
   } cases[] = {
-      {20, 5, 9, 3, 11, 5, 9},      // two neighbours each side: the level itself
-      {20, 0, 6, 0, 8, 2, 6},       // at the start: loses two of its own
-      {20, 1, 5, 0, 7, 2, 5},       // loses one
+      {20, 5, 9, 3, 11, 5, 9},       // two neighbours each side: the level itself
+      {20, 0, 6, 0, 8, 2, 6},        // at the start: loses two of its own
+      {20, 1, 5, 0, 7, 2, 5},        // loses one
       {20, 15, 19, 13, 19, 15, 17},  // at the end
       {5, 0, 2, 0, 4, 2, 2},
       // Nothing would be left: the level's own markers.
@@ -50,8 +54,8 @@ TEST(FeatureSeries, WidenedThenClipped) {
     IntSeries pos;
     indexSeries(c.n, vals, pos);
     const PeakSeries s = peakSeries(vals, pos, c.start, c.end);
-    const std::string what = std::to_string(c.start) + ".." + std::to_string(c.end) + " of " +
-                             std::to_string(c.n);
+    const std::string what =
+        std::to_string(c.start) + ".." + std::to_string(c.end) + " of " + std::to_string(c.n);
     ASSERT_FALSE(s.extPos.empty()) << what;
     ASSERT_FALSE(s.peakPos.empty()) << what;
     EXPECT_EQ(s.extPos.front(), 100 * c.extFirst) << what;
@@ -153,5 +157,49 @@ TEST(FeatureRow, SlopesOverTheWidenedLevel) {
     const PeakRow row = peakFeatures(c.vals, pos, c.start, c.end, tables());
     EXPECT_DOUBLE_EQ(row.bestslope0, c.best0);
     EXPECT_DOUBLE_EQ(row.bestslope, c.best);
+  }
+}
+
+// Over the markers a remaining-marker index still holds, a level gives the row
+// of the same level in the series that has the removed markers taken out:
+// near the ends, where fewer than two neighbours remain, and for levels that
+// are the whole series.
+TEST(FeatureRow, RemainingMarkersGiveTheRowOfTheCompactedSeries) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 300; ++round) {
+    const int m = 3 + static_cast<int>(rng() % 30);
+    DoubleSeries vals;
+    IntSeries pos;
+    for (int i = 0; i < m; ++i) {
+      vals.push_back(static_cast<double>(rng() % 60) / 7.0);
+      pos.push_back(1000 * i + static_cast<int32_t>(rng() % 900));
+    }
+    RemainingMarkers rm;
+    rm.reset(pos, vals);
+    // A few runs taken out, at least three markers left.
+    for (int cut = static_cast<int>(rng() % 4); cut > 0 && rm.size() > 5; --cut) {
+      const int32_t first = static_cast<int32_t>(rng() % m);
+      if (rm.countIn(first, first) == 0) continue;
+      int32_t last = first;
+      for (int k = static_cast<int>(rng() % 3); k > 0 && rm.next(last) >= 0 && rm.size() > 5; --k)
+        last = rm.next(last);
+      rm.remove(first, last);
+    }
+    DoubleSeries leftVals;
+    IntSeries leftPos;
+    std::vector<int32_t> index;
+    for (int32_t i = rm.front(); i >= 0; i = rm.next(i)) {
+      leftVals.push_back(vals[static_cast<size_t>(i)]);
+      leftPos.push_back(pos[static_cast<size_t>(i)]);
+      index.push_back(i);
+    }
+    const int n = static_cast<int>(index.size());
+    int a = static_cast<int>(rng() % n), b = static_cast<int>(rng() % n);
+    if (round % 10 == 0) a = 0, b = n - 1;
+    if (a > b) std::swap(a, b);
+    std::string fast, plain;
+    appendPeakRow(fast, "f", "1", peakFeatures(vals, pos, rm, index[a], index[b], tables()));
+    appendPeakRow(plain, "f", "1", peakFeatures(leftVals, leftPos, a, b, tables()));
+    EXPECT_EQ(fast, plain) << "round " << round << " level " << a << ".." << b << " of " << n;
   }
 }
