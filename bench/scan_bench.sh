@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Scan speed at biobank scale, apart from the reading:
+#  - dense polygenic files of 2, 4 and 8 million rows (3000 loci, 40% of the
+#    null markers in short runs of small p-values): per file the largest batch
+#    before and after thinning, the peak passes, the time of reading alone, the
+#    time of the scan and their ratio (target on 8 million rows: <= 0.25);
+#  - one all-significant batch (nothing thinned) of 125k, 250k, 500k and 1M
+#    markers: the scan time of each and the ratio to the one before (target
+#    <= 2.3 for every doubling).
+# Medians of REPS runs. The timing program, peakloom_scanbench, is built in the
+# build directory of the binary given.
+# Usage: bash bench/scan_bench.sh [path/to/peakloom]    (REPS=5 by default)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$(realpath "${1:-$root/build/peakloom}")
+build=$(dirname "$bin")
+reps=${REPS:-5}
+data=$root/bench/data
+sim=$root/../shared/tools/gwas_sim.py
+
+command -v python3 >/dev/null || { echo "scan_bench: python3 is needed" >&2; exit 1; }
+[ -f "$build/CMakeCache.txt" ] || { echo "scan_bench: $build is no build directory" >&2; exit 1; }
+cmake --build "$build" --target peakloom_scanbench -j 2 > /dev/null ||
+  { echo "scan_bench: cannot build peakloom_scanbench in $build" >&2; exit 1; }
+scanbench=$build/peakloom_scanbench
+
+mkdir -p "$data"
+for millions in 2 4 8; do
+  tsv=$data/poly${millions}m.tsv
+  if [ ! -s "$tsv" ]; then
+    [ -f "$sim" ] || { echo "scan_bench: $sim is needed to make the data" >&2; exit 1; }
+    echo "making $tsv ($millions million rows) ..."
+    python3 "$sim" --rows ${millions}000000 --loci 3000 --polygenic 0.4 --seed 1 --out "$tsv.tmp"
+    mv "$tsv.tmp" "$tsv"
+  fi
+done
+
+echo "scan_bench: $reps runs each, medians; $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "-- dense polygenic files: the scan against reading alone"
+for millions in 2 4 8; do
+  "$scanbench" file "$data/poly${millions}m.tsv" "$reps" | tee "$work/file"
+done
+awk '/scan \/ reading/ { r = $NF } END {
+  printf "8 million rows: the scan adds %.0f%% to the reading (target <= 25%%: %s)\n", 100 * r, (r <= 0.25 ? "met" : "MISSED")
+}' "$work/file"
+
+echo "-- one all-significant batch, doubling"
+"$scanbench" doubling "$reps" | tee "$work/doubling"
+awk '/largest doubling ratio/ { r = $NF } END {
+  printf "largest doubling ratio %.2f (target <= 2.3: %s)\n", r, (r <= 2.3 ? "met" : "MISSED")
+}' "$work/doubling"
