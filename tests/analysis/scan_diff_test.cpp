@@ -14,6 +14,7 @@
 #include "analysis/scan.h"
 #include "analysis/scan_steps.h"
 #include "io/results.h"
+#include "support/ref_tables.h"
 #include "support/reference_scan.h"
 #include "support/scan_batches.h"
 
@@ -23,16 +24,6 @@ using scan_batches::BatchMaker;
 using scan_batches::clamp32;
 using scan_batches::kBottom;
 using scan_batches::kTop;
-
-const RefTables& tables() {
-  static const RefTables t = [] {
-    RefTables r;
-    kolmogorov005(r);
-    setZ(r);
-    return r;
-  }();
-  return t;
-}
 
 std::string rowsOf(void (*analyze)(const ChromBatch&, const ScanSettings&, const RefTables&,
                                    const std::function<void(const PeakRow&)>&),

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -302,4 +303,55 @@ TEST(FinderSplitAll, PicksThePeakBelowTheRatioChoice) {
   w.Ptemp = {1, 1, 1, 1, 0.5, 0.5, 0.5, 10, 8, 7, 6, 1, 1};
   EXPECT_EQ(splitAll(w, ws, -9.99, {}), 2);
   EXPECT_EQ(splitAll(w, ws, 1.0, {}), 3);
+}
+
+// Levels over the markers an index still holds are the levels of the series
+// with the removed markers taken out; heights are measured where the finder
+// reads them and agree with the full measure there.
+TEST(FinderLevels, OverRemainingMarkersAsOverTheCompactedSeries) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 300; ++round) {
+    const int m = 1 + static_cast<int>(rng() % 60);
+    IntSeries L, Lvec;
+    DoubleSeries P;
+    int32_t at = 0;
+    for (int i = 0; i < m; ++i) {
+      at += 1 + static_cast<int32_t>(rng() % (rng() % 4 == 0 ? 5000 : 200));
+      L.push_back(at);
+      Lvec.push_back(at * 10);
+      P.push_back(static_cast<double>(rng() % 120) / 10.0);
+    }
+    RemainingMarkers rm;
+    rm.reset(L, P);
+    for (int cut = static_cast<int>(rng() % 5); cut > 0 && rm.size() > 1; --cut) {
+      const auto i = static_cast<int32_t>(rng() % m);
+      if (rm.countIn(i, i) == 1) rm.remove(i, rm.next(i) >= 0 && rng() % 2 ? rm.next(i) : i);
+    }
+    IntSeries leftL, leftLvec;
+    DoubleSeries leftP;
+    std::vector<int32_t> rankOf(static_cast<size_t>(m), -1);
+    for (int32_t i = rm.front(); i >= 0; i = rm.next(i)) {
+      rankOf[static_cast<size_t>(i)] = static_cast<int32_t>(leftL.size());
+      leftL.push_back(L[static_cast<size_t>(i)]);
+      leftLvec.push_back(Lvec[static_cast<size_t>(i)]);
+      leftP.push_back(P[static_cast<size_t>(i)]);
+    }
+    PeakWorkingSet fast, plain;
+    makeLevels(L, rm, fast);
+    measureLevels(Lvec, rm, fast);
+    makeLevels(leftL, plain);
+    measureLevels(leftL, leftP, plain);
+    ASSERT_EQ(fast.StartL.size(), plain.StartL.size()) << "round " << round;
+    for (size_t j = 0; j < fast.StartL.size(); ++j) {
+      EXPECT_EQ(rankOf[static_cast<size_t>(fast.StartL[j])], plain.StartL[j]) << round;
+      EXPECT_EQ(rankOf[static_cast<size_t>(fast.EndL[j])], plain.EndL[j]) << round;
+      EXPECT_EQ(fast.CountL[j], plain.CountL[j]) << round;
+      EXPECT_EQ(fast.GapL[j], plain.GapL[j]) << round;
+      EXPECT_EQ(fast.StepL[j], plain.StepL[j]) << round;
+      if (!std::isnan(fast.PvalL[j])) {
+        EXPECT_EQ(fast.PvalL[j], plain.PvalL[j]) << round;
+      }
+      EXPECT_EQ(levelTop(rm, fast, static_cast<int>(j)), plain.PvalL[j]) << round;
+    }
+  }
 }
