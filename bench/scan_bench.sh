@@ -50,5 +50,5 @@ awk '/scan \/ reading/ { r = $NF } END {
 echo "-- one all-significant batch, doubling"
 "$scanbench" doubling "$reps" | tee "$work/doubling"
 awk '/largest doubling ratio/ { r = $NF } END {
-  printf "largest doubling ratio %.2f (target <= 2.3: %s)\n", r, (r <= 2.3 ? "met" : "MISSED")
+  printf "every doubling at most %.2fx the time (target <= 2.3: %s)\n", r, (r <= 2.3 ? "met" : "MISSED")
 }' "$work/doubling"

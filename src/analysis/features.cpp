@@ -1,5 +1,7 @@
 #include "analysis/features.h"
 
+#include <utility>
+
 #include "peaks/slope.h"
 #include "stats/normality.h"
 #include "stats/shape.h"
@@ -27,8 +29,8 @@ PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, int start,
   row.to = Lvec[end];
 
   // Slopes over the widened level, as magnitudes.
-  const DoubleSeries z = newDoubleVector(static_cast<int>(s.extVals.size()), 0.0);
-  const DoubleSeries slopes = samesign(derivative(5, s.extPos, s.extVals, z), 1);
+  DoubleSeries z = newDoubleVector(static_cast<int>(s.extVals.size()), 0.0);
+  const DoubleSeries slopes = samesign(derivative(5, s.extPos, s.extVals, std::move(z)), 1);
   row.bestslope0 = minmax(slopes, 1);
   row.bestslope = minmax(twoArrays(slopes, s.extVals, 4), 1);
 

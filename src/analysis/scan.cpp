@@ -85,21 +85,37 @@ std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries
   return backgroundAt(Ptemp, n, static_cast<size_t>(rank));
 }
 
-void removeBackground(ChromWork& w, double level) {
-  // One stable pass; values equal to the level (and NaN) stay.
+namespace {
+
+// Copies the markers whose working value is not below level (equal ones and
+// NaN stay), in order, from the four series given into those of w; they may
+// be w's own.
+void keepFrom(const DoubleSeries& Pvec, const IntSeries& Lvec, const DoubleSeries& Ptemp,
+              const IntSeries& Ltemp, double level, ChromWork& w) {
+  const size_t m = Ptemp.size();
+  w.Pvec.resize(m);
+  w.Lvec.resize(m);
+  w.Ptemp.resize(m);
+  w.Ltemp.resize(m);
   size_t kept = 0;
-  for (size_t i = 0; i < w.Ptemp.size(); ++i) {
-    if (w.Ptemp[i] < level) continue;
-    w.Pvec[kept] = w.Pvec[i];
-    w.Lvec[kept] = w.Lvec[i];
-    w.Ptemp[kept] = w.Ptemp[i];
-    w.Ltemp[kept] = w.Ltemp[i];
+  for (size_t i = 0; i < m; ++i) {
+    if (Ptemp[i] < level) continue;
+    w.Pvec[kept] = Pvec[i];
+    w.Lvec[kept] = Lvec[i];
+    w.Ptemp[kept] = Ptemp[i];
+    w.Ltemp[kept] = Ltemp[i];
     ++kept;
   }
   w.Pvec.resize(kept);
   w.Lvec.resize(kept);
   w.Ptemp.resize(kept);
   w.Ltemp.resize(kept);
+}
+
+}  // namespace
+
+void removeBackground(ChromWork& w, double level) {
+  keepFrom(w.Pvec, w.Lvec, w.Ptemp, w.Ltemp, level, w);
 }
 
 void smoothValues(ChromWork& w) {
@@ -131,13 +147,12 @@ void evenPositions(IntSeries& Ltemp) {
 void prepareChrom(ChromWork& w, const ChromBatch& batch, const ScanSettings& s) {
   w.NoCrossL.clear();
   w.NoCrossR.clear();
-  // The reader has transformed the p-values already.
-  w.Pvec = batch.Svec;
-  w.Lvec = batch.Lvec;
-  w.Ltemp = w.Lvec;
-  w.Ptemp = w.Pvec;
-  if (const std::optional<double> level = backgroundLevel(w.Ptemp, w.Ltemp))
-    removeBackground(w, *level);
+  // The reader has transformed the p-values already. The working series
+  // start as copies of the chromosome series, so the background is found
+  // and left out while copying.
+  const std::optional<double> level = backgroundLevel(batch.Svec, batch.Lvec);
+  keepFrom(batch.Svec, batch.Lvec, batch.Svec, batch.Lvec,
+           level ? *level : -std::numeric_limits<double>::infinity(), w);
   smoothValues(w);
   shrinkPositions(w.Ltemp, w.Ptemp, s.shrink);
   evenPositions(w.Ltemp);
