@@ -9,18 +9,9 @@
 
 #include "base/numtext.h"
 #include "io/results.h"
+#include "support/ref_tables.h"
 
 namespace {
-
-const RefTables& tables() {
-  static const RefTables t = [] {
-    RefTables r;
-    kolmogorov005(r);
-    setZ(r);
-    return r;
-  }();
-  return t;
-}
 
 // Markers 0 .. n-1 at positions 100 * index with value = index.
 void indexSeries(int n, DoubleSeries& vals, IntSeries& pos) {

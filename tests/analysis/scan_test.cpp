@@ -18,6 +18,7 @@
 #include "base/numtext.h"
 #include "io/results.h"
 #include "support/reference_scan.h"
+#include "support/ref_tables.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ ChromBatch batchOf(const IntSeries& pos, const DoubleSeries& pvalues) {
   return b;
 }
 
-const RefTables& tables() {
-  static const RefTables t = [] {
-    RefTables r;
-    kolmogorov005(r);
-    setZ(r);
-    return r;
-  }();
-  return t;
-}
 
 }  // namespace
 
