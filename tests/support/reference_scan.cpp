@@ -99,6 +99,7 @@ void makeLevels(const IntSeries& Ltemp, Levels& ws) {
   ws.PvalL.clear();
   ws.StepL.clear();
   ws.GapL.clear();
+  ws.CountL.clear();
   int lo = 0;
   int hi = static_cast<int>(Ltemp.size()) - 1;
   while (lo <= hi) {
@@ -132,8 +133,10 @@ void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, Levels& ws
   ws.PvalL.assign(n, 0.0);
   ws.StepL.assign(n, 0);
   ws.GapL.assign(n, 0);
+  ws.CountL.assign(n, 0);
   for (size_t i = 0; i < n; ++i) {
     const int first = ws.StartL[i], last = ws.EndL[i];
+    ws.CountL[i] = last - first + 1;
     ws.PvalL[i] = minmax(subVector1(Ptemp, first, last, 0), 1);
     if (last == first) continue;
     ws.StepL[i] = diff(Ltemp[last], Ltemp[first]) / (last - first);
@@ -144,36 +147,6 @@ void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, Levels& ws
     }
     ws.GapL[i] = widest;
   }
-}
-
-int startingLevel(const Levels& ws, const IntSeries& Lvec) {
-  const int n = static_cast<int>(ws.StartL.size());
-  if (n == 0) return 0;
-  int o = 0, m = 0;
-  double bestDrop = 0.0;
-  double bestRatio = 0.0;
-  for (int j = n - 1; j >= 0; --j) {
-    const int first = ws.StartL[j], last = ws.EndL[j];
-    const int64_t span = diff(Lvec[last], Lvec[first]);
-    if (!isCandidate(ws.GapL[j], ws.StepL[j], span, last - first, ws.PvalL[j])) continue;
-    const double ratio = static_cast<double>(ws.GapL[j]) / static_cast<double>(ws.StepL[j]);
-    if (j >= 1) {
-      const int64_t outer = ws.GapL[j - 1];
-      const double drop =
-          outer <= 0 ? 0.0 : static_cast<double>(outer - ws.GapL[j]) / static_cast<double>(outer);
-      if (drop > bestDrop) {
-        bestDrop = drop;
-        o = j;
-      }
-    }
-    if (ratio > bestRatio) {
-      bestRatio = ratio;
-      m = j;
-    }
-  }
-  int t = o == 0 ? n - 1 : (o + 2 < m ? o : m + 1);
-  if (t > n - 1) t = n - 1;
-  return t;
 }
 
 int shoulderWalk(const Work& w, const Levels& ws, int t, double minLeftShoulder,
@@ -220,10 +193,10 @@ int noCrossWalk(const Work& w, const Levels& ws, int i) {
 }
 
 int splitAll(const Work& w, Levels& ws, double minLeftShoulder, const ScanSettings& s) {
-  makeLevels(w.Ltemp, ws);
-  measureLevels(w.Ltemp, w.Ptemp, ws);
+  reference::makeLevels(w.Ltemp, ws);
+  reference::measureLevels(w.Ltemp, w.Ptemp, ws);
   if (ws.StartL.empty()) return 0;
-  const int t = startingLevel(ws, w.Lvec);
+  const int t = ::startingLevel(ws, w.Lvec);
   const int i = shoulderWalk(w, ws, t, minLeftShoulder, s);
   return noCrossWalk(w, ws, i);
 }

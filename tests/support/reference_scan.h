@@ -14,6 +14,7 @@
 #include "analysis/series.h"
 #include "io/batch.h"
 #include "io/peak_row.h"
+#include "peaks/finder.h"
 #include "stats/tables.h"
 
 namespace reference {
@@ -25,11 +26,9 @@ struct Work {
   IntSeries NoCrossL, NoCrossR;
 };
 
-struct Levels {
-  IntSeries StartL, EndL;  // indices into the remaining markers
-  DoubleSeries PvalL;
-  std::vector<int64_t> StepL, GapL;
-};
+// The product's working set, with StartL/EndL as indices into the remaining
+// markers: the choice of the starting level is the product's own.
+using Levels = PeakWorkingSet;
 
 // The background level from the whole background, sorted.
 std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp);
@@ -41,7 +40,6 @@ void prepareChrom(Work& w, const ChromBatch& batch, const ScanSettings& s);
 
 void makeLevels(const IntSeries& Ltemp, Levels& ws);
 void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, Levels& ws);
-int startingLevel(const Levels& ws, const IntSeries& Lvec);
 int shoulderWalk(const Work& w, const Levels& ws, int t, double minLeftShoulder,
                  const ScanSettings& s);
 int noCrossWalk(const Work& w, const Levels& ws, int i);
