@@ -87,3 +87,17 @@ printf "input: %s (%s bytes), .gz %s bytes, .zst %s bytes\n" "$tsv" "$(stat -c %
 compare plain "$tsv" 4 wc -l "$tsv"
 compare gzip "$tsv.gz" 0.5 gzip -dc "$tsv.gz"
 compare zstd "$tsv.zst" 1.5 zstd -dc "$tsv.zst"
+
+# The rows kept at p <= 0.001 against an independent count. Some awks do not
+# read text below the double range (1e-400) as a number: any p-value with a
+# three-digit negative exponent counts as kept.
+build=$(dirname "$bin")
+if [ -f "$build/CMakeCache.txt" ] &&
+   cmake --build "$build" --target peakloom_scanbench -j 2 > /dev/null 2>&1; then
+  kept=$("$build/peakloom_scanbench" file "$tsv" 1 | sed -n 's/.*, \([0-9]*\) markers kept by the reader.*/\1/p')
+  counted=$(awk -F'\t' 'NR > 1 && ($8 <= 0.001 || $8 ~ /e-[0-9][0-9][0-9]$/)' "$tsv" | wc -l)
+  tiny=$(awk -F'\t' 'NR > 1 && $8 ~ /e-[0-9][0-9][0-9]$/ { print $8 }' "$tsv" |
+         python3 -c 'import sys; print(sum(float(x) < sys.float_info.min for x in sys.stdin))')
+  printf "rows kept at p <= 0.001: peakloom %s, awk %s (%s), %s of them below the double range\n" \
+    "$kept" "$counted" "$([ "$kept" = "$counted" ] && echo same || echo DIFFERENT)" "$tiny"
+fi
