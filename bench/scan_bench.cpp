@@ -47,11 +47,9 @@ const RefTables& tables() {
   return t;
 }
 
-ReadSettings readSettings(const std::string& path) {
-  // The layout gwas_sim.py writes: CHR BP SNP A1 A2 BETA SE P.
+ReadSettings readSettings() {
+  // The layout of the generated files: CHR BP SNP A1 A2 BETA SE P.
   ReadSettings r;
-  r.Filename = path;
-  r.outname = "/dev/null";
   r.header = true;
   r.chrcolumn = 1;
   r.lcolumn = 2;
@@ -59,13 +57,15 @@ ReadSettings readSettings(const std::string& path) {
   return r;
 }
 
-// The input loop prints its progress lines; the timings should not.
-int quietInputLoop(const ReadSettings& r, const AnalyzeFn& analyze) {
-  std::streambuf* out = std::cout.rdbuf(nullptr);
-  const int status = runInputLoop(r, analyze);
-  std::cout.rdbuf(out);
-  std::cout.clear();
-  return status;
+// Every batch of the file through use(batch); false when it cannot be read.
+template <typename Use>
+bool eachBatch(const std::string& path, Use&& use) {
+  const ReadSettings r = readSettings();
+  std::ostream none(nullptr);  // the order warnings are not timed
+  AssocReader reader(r, none);
+  if (!reader.open(path)) return false;
+  for (ChromBatch b; reader.next(b);) use(b);
+  return reader.error() == ReadError::None;
 }
 
 struct BatchStats {
@@ -75,27 +75,30 @@ struct BatchStats {
 
 BatchStats statsOf(const ChromBatch& batch, const ScanSettings& s) {
   ChromWork w;
-  prepareChrom(w, batch, s);
+  BackgroundScratch background;
+  ShrinkGaps gaps;
+  prepareChrom(w, batch, s, background, gaps);
   BatchStats st{batch.Lvec.size(), w.Lvec.size(), 0};
-  st.passes = peakLoop(w, s, [](const ChromWork&, const RemainingMarkers&, int32_t, int32_t) {});
+  PeakLoopMemory memory;
+  st.passes = peakLoop(w, s, memory, [](const RemainingMarkers&, int32_t, int32_t) {});
   return st;
 }
 
 int fileMode(const std::string& path, int reps) {
-  const ReadSettings r = readSettings(path);
   const ScanSettings s;
+  Scanner scanner(s, tables());
   // Shape of the workload, untimed.
   BatchStats largest;
   int64_t passes = 0, rows = 0;
   size_t batches = 0, markers = 0;
-  if (quietInputLoop(r, [&](const std::string&, const ChromBatch& b, const RowWriter&) {
+  if (!eachBatch(path, [&](const ChromBatch& b) {
         const BatchStats st = statsOf(b, s);
         if (st.kept > largest.kept) largest = st;
         passes += st.passes;
         markers += st.read;
         ++batches;
-        Analyze(b, s, tables(), [&](const PeakRow&) { ++rows; });
-      }) != 0) {
+        rows += static_cast<int64_t>(scanner.scan(b).size());
+      })) {
     std::fprintf(stderr, "scan_bench: cannot read %s\n", path.c_str());
     return 1;
   }
@@ -104,12 +107,12 @@ int fileMode(const std::string& path, int reps) {
   std::vector<double> readTimes, scanTimes;
   for (int rep = 0; rep < reps; ++rep) {
     double t0 = seconds();
-    quietInputLoop(r, [](const std::string&, const ChromBatch&, const RowWriter&) {});
+    eachBatch(path, [](const ChromBatch&) {});
     readTimes.push_back(seconds() - t0);
     double scan = 0;
-    quietInputLoop(r, [&](const std::string&, const ChromBatch& b, const RowWriter& write) {
+    eachBatch(path, [&](const ChromBatch& b) {
       const double a = seconds();
-      Analyze(b, s, tables(), write);
+      scanner.scan(b);
       scan += seconds() - a;
     });
     scanTimes.push_back(scan);
@@ -146,7 +149,6 @@ ChromBatch significantBatch(int n) {
       const double s = 7.31 + height * std::exp(-std::abs(i - centre) / width) +
                        static_cast<double>(rng() % 1000) / 1000.0 * 1.5;
       b.Lvec.push_back(static_cast<int32_t>(at));
-      b.Pvec.push_back(std::pow(10.0, -s));
       b.Svec.push_back(s);
     }
   }
@@ -162,12 +164,12 @@ int doublingMode(int reps) {
   for (int n = 125000; n <= 1000000; n *= 2) {
     const ChromBatch b = significantBatch(n);
     const BatchStats st = statsOf(b, s);
+    Scanner scanner(s, tables());
     int64_t rows = 0;
     std::vector<double> times;
     for (int rep = 0; rep <= reps; ++rep) {
-      rows = 0;
       const double t0 = seconds();
-      Analyze(b, s, tables(), [&](const PeakRow&) { ++rows; });
+      rows = static_cast<int64_t>(scanner.scan(b).size());
       // The first call also pays for the memory that the later ones reuse.
       if (rep > 0) times.push_back(seconds() - t0);
     }
@@ -185,11 +187,17 @@ int doublingMode(int reps) {
   return 0;
 }
 
-std::string rowsOf(void (*analyze)(const ChromBatch&, const ScanSettings&, const RefTables&,
-                                   const std::function<void(const PeakRow&)>&),
-                   const ChromBatch& batch, const ScanSettings& s) {
+std::string referenceRows(const ChromBatch& batch, const ScanSettings& s) {
   std::string rows;
-  analyze(batch, s, tables(), [&](const PeakRow& row) { appendPeakRow(rows, "in", "c", row); });
+  referenceAnalyze(batch, s, tables(),
+                   [&](const PeakRow& row) { appendPeakRow(rows, "in", "c", row); });
+  return rows;
+}
+
+std::string scannerRows(const ChromBatch& batch, const ScanSettings& s) {
+  std::string rows;
+  Scanner scanner(s, tables());
+  for (const PeakRow& row : scanner.scan(batch)) appendPeakRow(rows, "in", "c", row);
   return rows;
 }
 
@@ -209,9 +217,9 @@ ScanSettings cornerSettings(size_t k) {
 
 int compareBatch(const ChromBatch& b, const ScanSettings& s, const std::string& what) {
   const double t0 = seconds();
-  const std::string expected = rowsOf(referenceAnalyze, b, s);
+  const std::string expected = referenceRows(b, s);
   const double t1 = seconds();
-  const std::string rows = rowsOf(Analyze, b, s);
+  const std::string rows = scannerRows(b, s);
   const double t2 = seconds();
   const bool same = rows == expected;
   const size_t n = static_cast<size_t>(std::count(expected.begin(), expected.end(), '\n'));
@@ -227,12 +235,11 @@ int compareBatch(const ChromBatch& b, const ScanSettings& s, const std::string& 
 int compareFiles(const std::vector<std::string>& paths) {
   int differ = 0;
   for (const std::string& path : paths) {
-    std::vector<std::pair<std::string, ChromBatch>> batches;
-    quietInputLoop(readSettings(path), [&](const std::string& label, const ChromBatch& b,
-                                           const RowWriter&) { batches.emplace_back(label, b); });
+    std::vector<ChromBatch> batches;
+    eachBatch(path, [&](const ChromBatch& b) { batches.push_back(b); });
     for (size_t k = 0; k < batches.size(); ++k)
-      differ += compareBatch(batches[k].second, cornerSettings(k),
-                             path + " chromosome " + batches[k].first);
+      differ +=
+          compareBatch(batches[k], cornerSettings(k), path + " chromosome " + batches[k].label);
   }
   std::printf("%d batches differ\n", differ);
   return differ == 0 ? 0 : 1;

@@ -8,10 +8,10 @@
 
 PeakSeries peakSeries(const DoubleSeries& Pvec, const IntSeries& Lvec, int start, int end) {
   PeakSeries s;
-  s.extVals = subVector1(Pvec, start, end, 2);
-  s.extPos = subVector2(Lvec, start, end, 2);
-  s.peakVals = clipEnds1(s.extVals, 2, 2);
-  s.peakPos = clipEnds2(s.extPos, 2, 2);
+  s.extVals = subVector1(Pvec, start, end, kPeakMargin);
+  s.extPos = subVector2(Lvec, start, end, kPeakMargin);
+  s.peakVals = clipEnds1(s.extVals, kPeakMargin, kPeakMargin);
+  s.peakPos = clipEnds2(s.extPos, kPeakMargin, kPeakMargin);
   // A level of three or four markers that is the whole series (small dots)
   // would leave nothing to measure.
   if (s.peakVals.empty()) {
@@ -30,7 +30,8 @@ PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, int start,
 
   // Slopes over the widened level, as magnitudes.
   DoubleSeries z = newDoubleVector(static_cast<int>(s.extVals.size()), 0.0);
-  const DoubleSeries slopes = samesign(derivative(5, s.extPos, s.extVals, std::move(z)), 1);
+  const DoubleSeries slopes =
+      samesign(derivative(kSlopeWindow, s.extPos, s.extVals, std::move(z)), 1);
   row.bestslope0 = minmax(slopes, 1);
   row.bestslope = minmax(twoArrays(slopes, s.extVals, 4), 1);
 
@@ -48,21 +49,25 @@ PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, int start,
   row.range = int64_t{pos.back()} - int64_t{pos.front()};
   row.count = static_cast<int64_t>(pos.size());
   row.spacing = static_cast<double>(row.range / row.count);  // truncating
-  row.skew = skew(vals, imax);
-  row.vbal = verticalBalance(vals);
+  const TwoNumbers sk = skew(vals, imax);
+  row.balance = sk.first;
+  row.skew = sk.second;
+  const TwoNumbers vb = verticalBalance(vals);
+  row.vbal1 = vb.first;
+  row.vbal2 = vb.second;
   row.maxbyMean = maxByMean(vals, imax);
   row.GQS = GQS(top, row.bestslope);
   return row;
 }
 
 PeakRow peakFeatures(const DoubleSeries& Pvec, const IntSeries& Lvec, const RemainingMarkers& rm,
-                     int32_t start, int32_t end, const RefTables& tables) {
+                     int32_t start, int32_t end, const RefTables& tables, FeatureScratch& scratch) {
   int32_t from = start, to = end, before = 0;
-  for (; before < 2 && rm.prev(from) >= 0; ++before) from = rm.prev(from);
-  for (int after = 0; after < 2 && rm.next(to) >= 0; ++after) to = rm.next(to);
-  // Kept across calls; the series of one level are copied out once.
-  static thread_local DoubleSeries vals;
-  static thread_local IntSeries pos;
+  for (; before < kPeakMargin && rm.prev(from) >= 0; ++before) from = rm.prev(from);
+  for (int after = 0; after < kPeakMargin && rm.next(to) >= 0; ++after) to = rm.next(to);
+  // The series of one level are copied out once.
+  DoubleSeries& vals = scratch.vals;
+  IntSeries& pos = scratch.pos;
   vals.clear();
   pos.clear();
   int32_t count = 0;

@@ -9,22 +9,18 @@
 #include "analysis/scan_steps.h"
 #include "peaks/slope.h"
 
-namespace {
-
-int64_t diff(int32_t a, int32_t b) { return int64_t{a} - int64_t{b}; }
-
-}  // namespace
-
 int64_t backgroundRank(int64_t n, int32_t firstPos, int32_t lastPos) {
-  const int64_t s = diff(lastPos, firstPos) / n;  // truncating
+  const int64_t s = positionDiff(lastPos, firstPos) / n;  // truncating
   int64_t rank = 0;
-  if (s < 25000) {
+  if (s < kBackgroundStretch) {
     // Extended precision between the operations, truncated toward zero.
-    const long double x = static_cast<long double>(n) * (static_cast<long double>(s) / 25000.0L);
+    const long double x =
+        static_cast<long double>(n) *
+        (static_cast<long double>(s) / static_cast<long double>(kBackgroundStretch));
     rank = n - static_cast<int64_t>(x);
   }
-  // A batch under 25000 positions (x = 0) or running backwards (x < 0) would
-  // point past the end: the largest background value is then the level.
+  // A batch shorter than one stretch (x = 0) or running backwards (x < 0)
+  // would point past the end: the largest background value is then the level.
   return std::clamp<int64_t>(rank, 0, n - 1);
 }
 
@@ -36,8 +32,9 @@ namespace {
 // inside, and a selection among those finds it. When the bracket misses, the
 // whole background is selected from. (Where 0.0 and -0.0 meet at the rank
 // either may come out; the level is only ever compared with.)
-double backgroundAt(const DoubleSeries& Ptemp, size_t n, size_t rank) {
-  static thread_local DoubleSeries sample, pick;
+double backgroundAt(const DoubleSeries& Ptemp, size_t n, size_t rank, BackgroundScratch& scratch) {
+  DoubleSeries& sample = scratch.sample;
+  DoubleSeries& pick = scratch.pick;
   const auto selectFrom = [](DoubleSeries& v, size_t k) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
     return v[k];
@@ -77,45 +74,13 @@ double backgroundAt(const DoubleSeries& Ptemp, size_t n, size_t rank) {
 
 }  // namespace
 
-std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp) {
+std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp,
+                                      BackgroundScratch& scratch) {
   size_t n = 0;
   for (double v : Ptemp) n += v < kBackgroundCeiling;
   if (n == 0) return std::nullopt;
   const int64_t rank = backgroundRank(static_cast<int64_t>(n), Ltemp.front(), Ltemp.back());
-  return backgroundAt(Ptemp, n, static_cast<size_t>(rank));
-}
-
-namespace {
-
-// Copies the markers whose working value is not below level (equal ones and
-// NaN stay), in order, from the four series given into those of w; they may
-// be w's own.
-void keepFrom(const DoubleSeries& Pvec, const IntSeries& Lvec, const DoubleSeries& Ptemp,
-              const IntSeries& Ltemp, double level, ChromWork& w) {
-  const size_t m = Ptemp.size();
-  w.Pvec.resize(m);
-  w.Lvec.resize(m);
-  w.Ptemp.resize(m);
-  w.Ltemp.resize(m);
-  size_t kept = 0;
-  for (size_t i = 0; i < m; ++i) {
-    if (Ptemp[i] < level) continue;
-    w.Pvec[kept] = Pvec[i];
-    w.Lvec[kept] = Lvec[i];
-    w.Ptemp[kept] = Ptemp[i];
-    w.Ltemp[kept] = Ltemp[i];
-    ++kept;
-  }
-  w.Pvec.resize(kept);
-  w.Lvec.resize(kept);
-  w.Ptemp.resize(kept);
-  w.Ltemp.resize(kept);
-}
-
-}  // namespace
-
-void removeBackground(ChromWork& w, double level) {
-  keepFrom(w.Pvec, w.Lvec, w.Ptemp, w.Ltemp, level, w);
+  return backgroundAt(Ptemp, n, static_cast<size_t>(rank), scratch);
 }
 
 void smoothValues(ChromWork& w) {
@@ -134,7 +99,7 @@ void smoothValues(ChromWork& w) {
 void evenPositions(IntSeries& Ltemp) {
   const int m = static_cast<int>(Ltemp.size());
   const auto evenAt = [&Ltemp](int j) {
-    if (diff(Ltemp[j + 1], Ltemp[j - 1]) > 3)
+    if (positionDiff(Ltemp[j + 1], Ltemp[j - 1]) > 3)
       Ltemp[j] = static_cast<int32_t>((int64_t{Ltemp[j - 1]} + Ltemp[j + 1]) / 2);  // truncating
   };
   if (m > 2)
@@ -144,77 +109,83 @@ void evenPositions(IntSeries& Ltemp) {
     for (int j = 2; j < m - 1; j += 2) evenAt(j);
 }
 
-void prepareChrom(ChromWork& w, const ChromBatch& batch, const ScanSettings& s) {
-  w.NoCrossL.clear();
-  w.NoCrossR.clear();
+void prepareChrom(ChromWork& w, const ChromBatch& batch, const ScanSettings& s,
+                  BackgroundScratch& background, ShrinkGaps& gaps) {
   // The reader has transformed the p-values already. The working series
   // start as copies of the chromosome series, so the background is found
-  // and left out while copying.
-  const std::optional<double> level = backgroundLevel(batch.Svec, batch.Lvec);
-  keepFrom(batch.Svec, batch.Lvec, batch.Svec, batch.Lvec,
-           level ? *level : -std::numeric_limits<double>::infinity(), w);
-  smoothValues(w);
-  shrinkPositions(w.Ltemp, w.Ptemp, s.shrink);
-  evenPositions(w.Ltemp);
-}
-
-namespace {
-
-// Drops the markers that rm no longer holds from the four series.
-void keepRemaining(ChromWork& w, const RemainingMarkers& rm) {
+  // first and left out while copying: markers whose value is not below the
+  // level stay (equal ones and NaN too), in order.
+  const std::optional<double> found = backgroundLevel(batch.Svec, batch.Lvec, background);
+  const double level = found ? *found : -std::numeric_limits<double>::infinity();
+  const size_t m = batch.Svec.size();
+  w.Pvec.resize(m);
+  w.Lvec.resize(m);
   size_t kept = 0;
-  for (int32_t i = rm.front(); i >= 0; i = rm.next(i), ++kept) {
-    const auto k = static_cast<size_t>(i);
-    w.Pvec[kept] = w.Pvec[k];
-    w.Lvec[kept] = w.Lvec[k];
-    w.Ptemp[kept] = w.Ptemp[k];
-    w.Ltemp[kept] = w.Ltemp[k];
+  for (size_t i = 0; i < m; ++i) {
+    if (batch.Svec[i] < level) continue;
+    w.Pvec[kept] = batch.Svec[i];
+    w.Lvec[kept] = batch.Lvec[i];
+    ++kept;
   }
   w.Pvec.resize(kept);
   w.Lvec.resize(kept);
-  w.Ptemp.resize(kept);
-  w.Ltemp.resize(kept);
+  w.Ptemp = w.Pvec;
+  w.Ltemp = w.Lvec;
+  smoothValues(w);
+  shrinkPositions(w.Ltemp, w.Ptemp, s.shrink, gaps);
+  evenPositions(w.Ltemp);
 }
 
-}  // namespace
-
-int64_t peakLoop(ChromWork& w, const ScanSettings& s,
-                 const std::function<void(const ChromWork& w, const RemainingMarkers& rm,
-                                          int32_t start, int32_t end)>& report) {
+int64_t peakLoop(
+    const ChromWork& w, const ScanSettings& s, PeakLoopMemory& memory,
+    const std::function<void(const RemainingMarkers& rm, int32_t start, int32_t end)>& report) {
   const FinderSettings fs{s.PeakThreshold, s.inlimit};
-  // Kept across calls: a chromosome reuses the memory of the one before.
-  static thread_local RemainingMarkers rm;
-  static thread_local PeakWorkingSet ws;
+  RemainingMarkers& rm = memory.rm;
+  PeakWorkingSet& ws = memory.ws;
+  memory.reported.clear();
   rm.reset(w.Ltemp, w.Ptemp);
-  ReportedPeaks reported;
+  const FinderSeries series = w.series();
   int64_t passes = 0;
   while (rm.size() > 0) {
     // A largest value equal to the threshold goes on.
     if (s.PeakThreshold > rm.top()) break;
     ++passes;
-    const int k = splitAll(w, rm, reported, ws, -9.99, fs);
+    const int k = splitAll(series, rm, memory.reported, ws, kMinLeftShoulder, fs);
     // No level only when the positions have piled up at the top of the 32-bit range.
     if (ws.StartL.empty()) break;
     const int32_t start = ws.StartL[k], end = ws.EndL[k];
-    // Levels 0 and 1 are never reported; end - start counts remaining markers.
+    // Levels 0 and 1 are never reported; the count stands for end - start + 1
+    // over the remaining markers.
     if (ws.CountL[k] - 1 > s.dots && ws.PvalL[k] > s.PeakThreshold && k >= 2) {
-      w.NoCrossL.push_back(w.Lvec[static_cast<size_t>(start)]);
-      w.NoCrossR.push_back(w.Lvec[static_cast<size_t>(end)]);
-      reported.add(w.NoCrossL.back(), w.NoCrossR.back());
-      report(w, rm, start, end);
+      memory.reported.add(w.Lvec[static_cast<size_t>(start)], w.Lvec[static_cast<size_t>(end)]);
+      report(rm, start, end);
     }
     rm.remove(start, end);
   }
-  keepRemaining(w, rm);
   return passes;
 }
 
-void Analyze(const ChromBatch& batch, const ScanSettings& settings, const RefTables& tables,
-             const std::function<void(const PeakRow&)>& emit) {
-  static thread_local ChromWork w;
-  prepareChrom(w, batch, settings);
-  peakLoop(w, settings,
-           [&](const ChromWork& cw, const RemainingMarkers& rm, int32_t start, int32_t end) {
-             emit(peakFeatures(cw.Pvec, cw.Lvec, rm, start, end, tables));
-           });
+struct ScanMemory {
+  ChromWork work;
+  BackgroundScratch background;
+  ShrinkGaps gaps;
+  PeakLoopMemory loop;
+  FeatureScratch features;
+};
+
+Scanner::Scanner(const ScanSettings& settings, const RefTables& tables)
+    : settings_(settings), tables_(tables), memory_(std::make_unique<ScanMemory>()) {}
+
+Scanner::~Scanner() = default;
+
+const std::vector<PeakRow>& Scanner::scan(const ChromBatch& batch) {
+  rows_.clear();
+  ScanMemory& m = *memory_;
+  prepareChrom(m.work, batch, settings_, m.background, m.gaps);
+  passes_ = peakLoop(
+      m.work, settings_, m.loop, [&](const RemainingMarkers& rm, int32_t start, int32_t end) {
+        rows_.push_back(
+            peakFeatures(m.work.Pvec, m.work.Lvec, rm, start, end, tables_, m.features));
+      });
+  return rows_;
 }

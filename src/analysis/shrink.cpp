@@ -13,8 +13,6 @@ namespace {
 
 constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
 
-int64_t diff(int32_t a, int32_t b) { return int64_t{a} - int64_t{b}; }
-
 // Moves positions i.. left by X, one after the other: a value that is not
 // above its left neighbour, or that would leave the 32-bit range, becomes the
 // neighbour + 1 (which stops at the top).
@@ -29,91 +27,73 @@ void shiftTail(IntSeries& L, size_t i, int64_t X) {
   }
 }
 
-// Positions held as gaps. After one tail shift the positions strictly
-// increase, except for a run at the top of the range (gaps of 0) that can only
-// be at the end. A shift by X > 0 then narrows the first gap to
-// max(g - X, 1) and hands the excess max(0, X + 1 - g) on to the following
-// gaps, each of which absorbs it down to a gap of 1. Gaps of 1 never change
-// again, so they are skipped.
-class GapForm {
- public:
-  int64_t gap(size_t i) const { return int64_t{gap_[i]}; }
-
-  // The tail shift from marker i by X > 0, for a gap of marker i above 0.
-  void shift(size_t i, int64_t X) {
-    int64_t e = absorb(i, X);
-    size_t k = next(i + 1);
-    while (e > 0 && k < pileStart_) {
-      e = absorb(k, e);
-      k = next(k + 1);
-    }
-    // The run at the top comes down behind the marker before it, which moved
-    // by X less what is still unabsorbed; it stays where that would pass the top.
-    if (pileStart_ < gap_.size()) {
-      const int64_t moved = X - e;
-      const size_t piled = gap_.size() - pileStart_;
-      const size_t freed = moved < static_cast<int64_t>(piled) ? static_cast<size_t>(moved) : piled;
-      for (size_t k2 = pileStart_; k2 < pileStart_ + freed; ++k2) setGap(k2, 1);
-      pileStart_ += freed;
-    }
-  }
-
-  void store(IntSeries& L) const {
-    int64_t at = first_;
-    for (size_t k = 1; k < L.size(); ++k) {
-      at += gap_[k];
-      L[k] = static_cast<int32_t>(at);
-    }
-  }
-
-  void load(const IntSeries& L) {
-    const size_t m = L.size();
-    first_ = L.front();
-    gap_.resize(m);
-    skip_.resize(m + 1);
-    pileStart_ = m;
-    skip_[m] = static_cast<uint32_t>(m);
-    for (size_t k = m; k-- > 1;) {
-      // In order, so every gap fits 32 bits unsigned.
-      gap_[k] = static_cast<uint32_t>(diff(L[k], L[k - 1]));
-      if (gap_[k] == 0 && pileStart_ == k + 1) pileStart_ = k;
-      skip_[k] = static_cast<uint32_t>(gap_[k] == 1 ? k + 1 : k);
-    }
-  }
-
- private:
-  // Gap k takes excess e; returns what is left over.
-  int64_t absorb(size_t k, int64_t e) {
-    const int64_t g = gap_[k];
-    if (g > e) {
-      setGap(k, g - e);
-      return 0;
-    }
-    setGap(k, 1);
-    return e - g + 1;  // no overflow: g >= 1
-  }
-
-  void setGap(size_t k, int64_t g) {
-    gap_[k] = static_cast<uint32_t>(g);
-    if (g == 1) skip_[k] = static_cast<uint32_t>(k + 1);
-  }
-
-  // The first gap at or after k that is not 1 (the end when none).
-  size_t next(size_t k) {
-    while (skip_[k] != k) {
-      skip_[k] = skip_[skip_[k]];
-      k = skip_[k];
-    }
-    return k;
-  }
-
-  int32_t first_ = 0;
-  std::vector<uint32_t> gap_;  // gap_[k] = L[k] - L[k - 1]
-  std::vector<uint32_t> skip_;
-  size_t pileStart_ = 0;  // the first of the trailing gaps of 0
-};
-
 }  // namespace
+
+void ShrinkGaps::shift(size_t i, int64_t X) {
+  int64_t e = absorb(i, X);
+  size_t k = next(i + 1);
+  while (e > 0 && k < pileStart_) {
+    e = absorb(k, e);
+    k = next(k + 1);
+  }
+  // The run at the top comes down behind the marker before it, which moved
+  // by X less what is still unabsorbed; it stays where that would pass the top.
+  if (pileStart_ < gap_.size()) {
+    const int64_t moved = X - e;
+    const size_t piled = gap_.size() - pileStart_;
+    const size_t freed = moved < static_cast<int64_t>(piled) ? static_cast<size_t>(moved) : piled;
+    for (size_t k2 = pileStart_; k2 < pileStart_ + freed; ++k2) setGap(k2, 1);
+    pileStart_ += freed;
+  }
+}
+
+void ShrinkGaps::store(IntSeries& L) const {
+  int64_t at = first_;
+  for (size_t k = 1; k < L.size(); ++k) {
+    at += gap_[k];
+    L[k] = static_cast<int32_t>(at);
+  }
+}
+
+void ShrinkGaps::load(const IntSeries& L) {
+  const size_t m = L.size();
+  first_ = L.front();
+  gap_.resize(m);
+  skip_.resize(m + 1);
+  pileStart_ = m;
+  skip_[m] = static_cast<uint32_t>(m);
+  for (size_t k = m; k-- > 1;) {
+    // In order, so every gap fits 32 bits unsigned.
+    gap_[k] = static_cast<uint32_t>(positionDiff(L[k], L[k - 1]));
+    if (gap_[k] == 0 && pileStart_ == k + 1) pileStart_ = k;
+    skip_[k] = static_cast<uint32_t>(gap_[k] == 1 ? k + 1 : k);
+  }
+}
+
+// Gap k takes excess e; returns what is left over.
+int64_t ShrinkGaps::absorb(size_t k, int64_t e) {
+  const int64_t g = gap_[k];
+  if (g > e) {
+    setGap(k, g - e);
+    return 0;
+  }
+  setGap(k, 1);
+  return e - g + 1;  // no overflow: g >= 1
+}
+
+void ShrinkGaps::setGap(size_t k, int64_t g) {
+  gap_[k] = static_cast<uint32_t>(g);
+  if (g == 1) skip_[k] = static_cast<uint32_t>(k + 1);
+}
+
+// The first gap at or after k that is not 1 (the end when none).
+size_t ShrinkGaps::next(size_t k) {
+  while (skip_[k] != k) {
+    skip_[k] = skip_[skip_[k]];
+    k = skip_[k];
+  }
+  return k;
+}
 
 int64_t shrinkAmount(int64_t gap, double p, double pPrev, double lo, double hiMinusLo,
                      double shrink) {
@@ -127,7 +107,7 @@ int64_t shrinkAmount(int64_t gap, double p, double pPrev, double lo, double hiMi
   return static_cast<int64_t>(x);  // truncating
 }
 
-void shrinkPositions(IntSeries& Ltemp, const DoubleSeries& Ptemp, double shrink) {
+void shrinkPositions(IntSeries& Ltemp, const DoubleSeries& Ptemp, double shrink, ShrinkGaps& form) {
   const size_t m = Ltemp.size();
   if (m < 2) return;
   const double lo = minmax(Ptemp, -1);
@@ -137,10 +117,8 @@ void shrinkPositions(IntSeries& Ltemp, const DoubleSeries& Ptemp, double shrink)
     return shrinkAmount(gap, Ptemp[i], Ptemp[i - 1], lo, hiMinusLo, shrink);
   };
   // The first shift can meet positions in any order; it leaves them in order.
-  shiftTail(Ltemp, 1, amount(diff(Ltemp[1], Ltemp[0]), 1));
+  shiftTail(Ltemp, 1, amount(positionDiff(Ltemp[1], Ltemp[0]), 1));
   if (m < 3) return;
-  // Kept across calls: a chromosome reuses the memory of the one before.
-  static thread_local GapForm form;
   form.load(Ltemp);
   for (size_t i = 2; i < m; ++i) {
     // Each gap as the earlier shifts left it.

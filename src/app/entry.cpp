@@ -8,6 +8,8 @@
 
 #include "app/driver.h"
 #include "app/settings.h"
+#include "base/defaults.h"
+#include "base/numtext.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ const char* const kContact = "peakloom-maintainers@users.noreply.example";
 void printBanner() { std::printf("\nPeakloom v. 0.1\nInfo: %s\n\n", kContact); }
 
 void printUsage() {
+  const std::string shrink = formatReal(kDefaultShrink), peakLimit = formatReal(kDefaultPeakLimit),
+                    inlimit = formatReal(kDefaultInlimit);
   std::printf(
       "Usage: peakloom -file FILE | -list LISTFILE  -lcolumn N -pcolumn N -chrcolumn N [switches]\n"
       "\n"
@@ -25,20 +29,20 @@ void printUsage() {
       "  -out FILE           results file of a single run (default: FILE.out)\n"
       "  -delim SEP          field separator: tab, space, comma, semicolon, colon, bslash,\n"
       "                      slash, dash, quote, squote, whitespace (runs of blanks and\n"
-      "                      tabs, as in aligned columns), or the text itself (default: tab)\n"
+      "                      tabs, as in aligned columns), or the text itself (default: %s)\n"
       "  -lcolumn N|NAME     column of the base-pair position, from 1 (required)\n"
       "  -pcolumn N|NAME     column of the p-value, from 1 (required)\n"
       "  -chrcolumn N|NAME   column of the chromosome label, from 1 (required)\n"
       "                      with -header yes a NAME is looked up in each input's last\n"
       "                      header line (exact, else ignoring case; a leading # is ignored)\n"
       "  -header yes         the input starts with header lines (default: no)\n"
-      "  -header-size N      number of header lines (default: 1)\n"
-      "  -shrink X           position shrink factor, at least 0 (default: 2.0)\n"
-      "  -dots N             a reported peak has at least N+2 markers, N >= 1 (default: 5)\n"
-      "  -peak-limit X       lowest -log10 p of a reported peak, at least 0 (default: 5.0)\n"
+      "  -header-size N      number of header lines (default: %d)\n"
+      "  -shrink X           position shrink factor, at least 0 (default: %s)\n"
+      "  -dots N             a reported peak has at least N+2 markers, N >= 1 (default: %d)\n"
+      "  -peak-limit X       lowest -log10 p of a reported peak, at least 0 (default: %s)\n"
       "  -missing TEXT       missing-value marker in the position and p-value columns\n"
-      "                      (default: NA)\n"
-      "  -inlimit X          largest p-value read, above 0 (default: 0.001)\n"
+      "                      (default: %s)\n"
+      "  -inlimit X          largest p-value read, above 0 (default: %s)\n"
       "  -log10p yes         the p-value column holds -log10 p (default: no)\n"
       "  -h, --help          this text\n"
       "  --version           the version line\n"
@@ -48,7 +52,9 @@ void printUsage() {
       "    writes the peaks of gwas.tsv to gwas.tsv.out\n"
       "  peakloom -file step2.regenie.gz -delim whitespace -header yes -chrcolumn CHROM\n"
       "           -lcolumn GENPOS -pcolumn LOG10P -log10p yes\n"
-      "    a whitespace-separated file with -log10 p-values, columns by name\n");
+      "    a whitespace-separated file with -log10 p-values, columns by name\n",
+      kDefaultDelim, kDefaultHeaderSize, shrink.c_str(), kDefaultDots, peakLimit.c_str(),
+      kDefaultMissing, inlimit.c_str());
 }
 
 void printClock(const char* label) {
@@ -91,8 +97,7 @@ std::string formatElapsed(int64_t e) {
     std::snprintf(buf, sizeof buf, "DONE in %lld min %lld sec %lld msec\n\n", (long long)min,
                   (long long)sec, (long long)ms);
   else if (sec > 0)
-    std::snprintf(buf, sizeof buf, "DONE in %lld sec %lld msec\n\n", (long long)sec,
-                  (long long)ms);
+    std::snprintf(buf, sizeof buf, "DONE in %lld sec %lld msec\n\n", (long long)sec, (long long)ms);
   else
     std::snprintf(buf, sizeof buf, "DONE in %lld msec\n\n", (long long)ms);
   return buf;

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 
+#include "base/defaults.h"
 #include "base/numtext.h"
 
 const char* const kSwitchNames[15] = {
-    "-file",   "-list",        "-out",    "-delim", "-lcolumn",    "-pcolumn",  "-chrcolumn",
-    "-header", "-header-size", "-shrink", "-dots",  "-peak-limit", "-missing", "-inlimit",
-    "-log10p",
+    "-file",    "-list",       "-out",     "-delim",       "-lcolumn",
+    "-pcolumn", "-chrcolumn",  "-header",  "-header-size", "-shrink",
+    "-dots",    "-peak-limit", "-missing", "-inlimit",     "-log10p",
 };
 
 std::vector<std::string> collectSwitches(int argc, const char* const* argv) {
   std::vector<std::string> Switches;
   for (int k = 1; k + 1 < argc; ++k) {
     std::string_view arg = argv[k];
-    if (std::find(std::begin(kSwitchNames), std::end(kSwitchNames), arg) != std::end(kSwitchNames)) {
+    if (std::find(std::begin(kSwitchNames), std::end(kSwitchNames), arg) !=
+        std::end(kSwitchNames)) {
       Switches.emplace_back(arg);
       Switches.emplace_back(argv[k + 1]);
     }
@@ -36,8 +38,8 @@ std::string separatorFor(const std::string& delim) {
     const char* keyword;
     const char* separator;
   } table[] = {
-      {"tab", "\t"},   {"space", " "}, {"comma", ","}, {"semicolon", ";"}, {"colon", ":"},
-      {"bslash", "\\"}, {"slash", "/"}, {"dash", "-"},  {"quote", "\""},   {"squote", "'"},
+      {"tab", "\t"},    {"space", " "}, {"comma", ","}, {"semicolon", ";"}, {"colon", ":"},
+      {"bslash", "\\"}, {"slash", "/"}, {"dash", "-"},  {"quote", "\""},    {"squote", "'"},
   };
   for (const auto& row : table)
     if (delim == row.keyword) return row.separator;
@@ -47,8 +49,8 @@ std::string separatorFor(const std::string& delim) {
 // A column number, or with header lines a column name: a value that is not a
 // number names a column. Absent, a number below 1 (or not whole), or a name
 // without header lines is an error.
-bool column(const std::vector<std::string>& Switches, const char* sw, bool header,
-            int32_t& number, std::string& name) {
+bool column(const std::vector<std::string>& Switches, const char* sw, bool header, int32_t& number,
+            std::string& name) {
   auto v = switchValue(Switches, sw);
   number = 0;
   name.clear();
@@ -64,28 +66,29 @@ bool column(const std::vector<std::string>& Switches, const char* sw, bool heade
 }  // namespace
 
 int fixSettings(const std::vector<std::string>& Switches, Settings& settings, std::ostream& out) {
+  Settings& run = settings;
   ReadSettings& r = settings.read;
   ScanSettings& s = settings.scan;
   auto value = [&](const char* name) { return switchValue(Switches, name); };
 
-  r.Filename = value("-file").value_or("");
+  run.Filename = value("-file").value_or("");
   auto list = value("-list");
-  r.listname = list.value_or("");
-  r.listrun = list.has_value();
-  if (r.listname.empty() && r.Filename.empty()) {
+  run.listname = list.value_or("");
+  run.listrun = list.has_value();
+  if (run.listname.empty() && run.Filename.empty()) {
     out << "You need to specify '-file' or '-list'.\n\n";
     return 1;
   }
 
   if (auto o = value("-out")) {
-    r.outname = *o;
+    run.outname = *o;
   } else {
-    r.outname = r.Filename + ".out";
+    run.outname = run.Filename + ".out";
     out << "output name = input name + '.out'\n";
   }
 
   // An empty separator would split nowhere: refuse it instead of guessing.
-  const std::string delim = value("-delim").value_or("tab");
+  const std::string delim = value("-delim").value_or(kDefaultDelim);
   r.whitespace = delim == "whitespace";
   r.separator = r.whitespace ? " " : separatorFor(delim);
   if (r.separator.empty()) {
@@ -108,9 +111,9 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   }
 
   auto hs = value("-header-size");
-  r.header_size = (hs && !hs->empty()) ? std::max<int32_t>(toInt(*hs), 1) : 1;
+  r.header_size = (hs && !hs->empty()) ? std::max<int32_t>(toInt(*hs), 1) : kDefaultHeaderSize;
 
-  s.shrink = 2.0;
+  s.shrink = kDefaultShrink;
   if (auto v = value("-shrink")) s.shrink = toDouble(*v);
   // A value that is not a number is no more "at least 0" than a negative one.
   if (!(s.shrink >= 0)) {
@@ -118,27 +121,27 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     return 1;
   }
 
-  s.dots = 5;
+  s.dots = kDefaultDots;
   if (auto v = value("-dots")) s.dots = toInt(*v);
   if (s.dots < 1) {
     out << "Incorrect dots\n";
     return 1;
   }
 
-  s.PeakThreshold = 5.0;
+  s.PeakThreshold = kDefaultPeakLimit;
   if (auto v = value("-peak-limit")) s.PeakThreshold = toDouble(*v);
   if (!(s.PeakThreshold >= 0)) {
     out << "Incorrect peak_threshold\n";
     return 1;
   }
 
-  r.missing = value("-missing").value_or("NA");
+  r.missing = value("-missing").value_or(kDefaultMissing);
   r.log10p = value("-log10p") == std::optional<std::string>("yes");
 
-  s.inlimit = 0.001;
+  s.inlimit = kDefaultInlimit;
   if (auto v = value("-inlimit")) {
     s.inlimit = toDouble(*v);
-    if (!(s.inlimit > 0)) s.inlimit = 0.001;
+    if (!(s.inlimit > 0)) s.inlimit = kDefaultInlimit;
   }
   r.inlimit = s.inlimit;
   out << "inlimit = " << s.inlimit << "\n";

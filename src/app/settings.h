@@ -26,6 +26,10 @@ std::optional<std::string> switchValue(const std::vector<std::string>& Switches,
                                        std::string_view name);
 
 struct Settings {
+  std::string Filename;  // input of a single run
+  std::string listname;  // list file; used when listrun
+  bool listrun = false;
+  std::string outname;  // results file of a single run
   ReadSettings read;
   ScanSettings scan;
 };

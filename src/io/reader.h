@@ -1,20 +1,19 @@
-// The input loop: reads each association file (one, or every line of a list
-// file), writes each results file's header row, batches the kept rows by
-// chromosome label and hands each batch to the scan.
+// The association file reader: opens one input, skips its header lines,
+// finds the three needed fields of every row, keeps the rows whose p-value
+// passes the inclusion limit and hands them out one chromosome batch at a
+// time: a batch is a run of consecutive rows with the same label.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <unordered_set>
 
-#include "io/batch.h"
-#include "io/peak_row.h"
+#include "base/batch.h"
+#include "base/defaults.h"
 
 struct ReadSettings {
-  std::string Filename;  // input of a single run
-  std::string listname;  // list file; used when listrun
-  bool listrun = false;
-  std::string outname;  // results file of a single run
   std::string separator = "\t";
   // Fields are separated by runs of blanks and tabs; leading and trailing ones
   // are ignored (the separator text is then unused).
@@ -26,20 +25,49 @@ struct ReadSettings {
   // The p-value column holds -log10 p.
   bool log10p = false;
   bool header = false;
-  int32_t header_size = 1;
-  std::string missing = "NA";
-  double inlimit = 0.001;
+  int32_t header_size = kDefaultHeaderSize;
+  std::string missing = kDefaultMissing;
+  double inlimit = kDefaultInlimit;
 };
 
-// Writes one peak row to the results file of the current input.
-using RowWriter = std::function<void(const PeakRow&)>;
+enum class ReadError {
+  None,
+  NotFound,        // the input cannot be opened
+  ColumnNotFound,  // a column name is not in the header line (missingColumn())
+  CannotRead,      // a read or decode error
+};
 
-// Called at every label change and once at the end of each input, with the
-// batch collected since the previous call (possibly empty) and a writer for
-// the rows of this batch.
-using AnalyzeFn = std::function<void(const std::string& label, const ChromBatch& batch,
-                                     const RowWriter& write)>;
+struct InputState;
 
-// Runs the whole loop. Messages go to standard output. Returns the exit status:
-// 0 after all inputs, 1 after a fatal file error.
-int runInputLoop(const ReadSettings& settings, const AnalyzeFn& analyze);
+class AssocReader {
+ public:
+  // Warnings about the order of the rows go to warnings.
+  AssocReader(const ReadSettings& settings, std::ostream& warnings);
+  ~AssocReader();
+  AssocReader(const AssocReader&) = delete;
+  AssocReader& operator=(const AssocReader&) = delete;
+
+  // Opens the input, skips its header lines and finds named columns. False
+  // on an error (error()); headerSkipped() tells whether header lines were
+  // read, also when a column name is then missing.
+  bool open(const std::string& filename);
+  bool headerSkipped() const { return headerSkipped_; }
+
+  // The next batch with at least one kept row; false at the end of the input
+  // or after an error.
+  bool next(ChromBatch& batch);
+
+  ReadError error() const { return error_; }
+  const std::string& missingColumn() const { return missingColumn_; }
+
+ private:
+  bool fail(ReadError e);
+
+  const ReadSettings& s_;
+  std::ostream& warnings_;
+  std::unique_ptr<InputState> in_;
+  std::string filename_;
+  bool headerSkipped_ = false;
+  ReadError error_ = ReadError::None;
+  std::string missingColumn_;
+};

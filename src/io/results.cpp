@@ -47,10 +47,10 @@ void appendPeakRow(std::string& out, std::string_view filename, std::string_view
   intField(out, row.range);
   intField(out, row.count);
   realField(out, row.spacing);
-  tab(out);
-  out.append(row.skew);
-  tab(out);
-  out.append(row.vbal);
+  realField(out, row.balance);
+  realField(out, row.skew);
+  realField(out, row.vbal1);
+  realField(out, row.vbal2);
   realField(out, row.maxbyMean);
   realField(out, row.GQS);
   out.push_back('\n');

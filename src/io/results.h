@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/peak_row.h"
+#include "base/peak_row.h"
 
 // The header row, line feed included. "range" is there twice (columns 3 and 12).
 inline constexpr std::string_view kResultsHeader =

@@ -6,8 +6,6 @@
 
 namespace {
 
-int64_t diff(int32_t a, int32_t b) { return int64_t{a} - int64_t{b}; }
-
 void clearLevels(PeakWorkingSet& ws) {
   ws.StartL.clear();
   ws.EndL.clear();
@@ -17,14 +15,14 @@ void clearLevels(PeakWorkingSet& ws) {
   ws.GapL.clear();
 }
 
-// Mean working spacing of a level, truncated; 0 for one marker.
-int64_t stepOf(const IntSeries& Ltemp, int32_t first, int32_t last, int32_t count) {
-  return count > 1 ? diff(Ltemp[static_cast<size_t>(last)], Ltemp[static_cast<size_t>(first)]) /
-                         (count - 1)
-                   : 0;
-}
-
 }  // namespace
+
+int64_t stepOf(const IntSeries& Ltemp, int32_t first, int32_t last, int32_t count) {
+  return count > 1
+             ? positionDiff(Ltemp[static_cast<size_t>(last)], Ltemp[static_cast<size_t>(first)]) /
+                   (count - 1)
+             : 0;
+}
 
 void makeLevels(const IntSeries& Ltemp, const RemainingMarkers& rm, PeakWorkingSet& ws) {
   clearLevels(ws);
@@ -66,7 +64,8 @@ void measureLevels(const IntSeries& Lvec, const RemainingMarkers& rm, PeakWorkin
   ws.PvalL.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const int32_t first = ws.StartL[i], last = ws.EndL[i];
-    const int64_t span = diff(Lvec[static_cast<size_t>(last)], Lvec[static_cast<size_t>(first)]);
+    const int64_t span =
+        positionDiff(Lvec[static_cast<size_t>(last)], Lvec[static_cast<size_t>(first)]);
     ws.PvalL[i] = spacingCandidate(ws.GapL[i], ws.StepL[i], span, ws.CountL[i] - 1)
                       ? rm.top(first, last)
                       : std::numeric_limits<double>::quiet_NaN();
@@ -106,8 +105,8 @@ int startingLevel(const PeakWorkingSet& ws, const IntSeries& Lvec) {
   double bestRatio = 0.0;  // candidates have gap > 100 and step > 25: every ratio is positive
   // Downward with strict comparisons: among equal values the higher level wins.
   for (int j = n - 1; j >= 0; --j) {
-    const int64_t span =
-        diff(Lvec[static_cast<size_t>(ws.EndL[j])], Lvec[static_cast<size_t>(ws.StartL[j])]);
+    const int64_t span = positionDiff(Lvec[static_cast<size_t>(ws.EndL[j])],
+                                      Lvec[static_cast<size_t>(ws.StartL[j])]);
     if (!isCandidate(ws.GapL[j], ws.StepL[j], span, ws.CountL[j] - 1, ws.PvalL[j])) continue;
     const double ratio = static_cast<double>(ws.GapL[j]) / static_cast<double>(ws.StepL[j]);
     if (j >= 1) {
@@ -143,7 +142,7 @@ bool shoulderRejects(double leftMean, double rightMean, int64_t meanStep, int64_
   return leftMean > static_cast<double>(step50);
 }
 
-int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, PeakWorkingSet& ws, int t,
+int shoulderWalk(const FinderSeries& w, const RemainingMarkers& rm, PeakWorkingSet& ws, int t,
                  double minLeftShoulder, const FinderSettings& s) {
   const int n = static_cast<int>(ws.StartL.size());
   const double floor = shoulderFloor(s.inlimit);
@@ -156,7 +155,7 @@ int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, PeakWorkingSet&
     // A single-marker level below level 0 came from a two-marker level that
     // kept its left marker, so the marker after it remains.
     const int32_t first1 = rm.next(first);
-    const int64_t firstStep = diff(L(first1), L(first));
+    const int64_t firstStep = positionDiff(L(first1), L(first));
     double leftMean, rightMean;
     int64_t meanStep;
     if (d == 0) {
@@ -164,12 +163,12 @@ int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, PeakWorkingSet&
       meanStep = 0;
     } else if (d == 1) {
       leftMean = rightMean = (P(first) + P(first1)) * 0.5;
-      meanStep = diff(L(last), L(first));
+      meanStep = positionDiff(L(last), L(first));
     } else {
       const int32_t last1 = rm.prev(last);
       leftMean = (P(first) + P(first1) + P(rm.next(first1))) / 3;
       rightMean = (P(last) + P(last1) + P(rm.prev(last1))) / 3;
-      meanStep = diff(L(last), L(first)) / d;  // truncating
+      meanStep = positionDiff(L(last), L(first)) / d;  // truncating
     }
     if (!shoulderRejects(leftMean, rightMean, meanStep, firstStep, floor, minLeftShoulder)) break;
     ++i;
@@ -177,7 +176,7 @@ int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, PeakWorkingSet&
   return i;
 }
 
-int noCrossWalk(const ChromWork& w, const ReportedPeaks& reported, const PeakWorkingSet& ws,
+int noCrossWalk(const FinderSeries& w, const ReportedPeaks& reported, const PeakWorkingSet& ws,
                 int i) {
   while (i > 0 && reported.spanned(w.Lvec[static_cast<size_t>(ws.StartL[i])],
                                    w.Lvec[static_cast<size_t>(ws.EndL[i])]))
@@ -185,7 +184,7 @@ int noCrossWalk(const ChromWork& w, const ReportedPeaks& reported, const PeakWor
   return i;
 }
 
-int splitAll(const ChromWork& w, const RemainingMarkers& rm, const ReportedPeaks& reported,
+int splitAll(const FinderSeries& w, const RemainingMarkers& rm, const ReportedPeaks& reported,
              PeakWorkingSet& ws, double minLeftShoulder, const FinderSettings& s) {
   makeLevels(w.Ltemp, rm, ws);
   measureLevels(w.Lvec, rm, ws);
@@ -195,55 +194,4 @@ int splitAll(const ChromWork& w, const RemainingMarkers& rm, const ReportedPeaks
   const int r = noCrossWalk(w, reported, ws, i);
   levelTop(rm, ws, r);
   return r;
-}
-
-namespace {
-
-RemainingMarkers wholeSeries(const IntSeries& Ltemp, const DoubleSeries& Ptemp) {
-  RemainingMarkers rm;
-  rm.reset(Ltemp, Ptemp);
-  return rm;
-}
-
-ReportedPeaks reportedOf(const ChromWork& w) {
-  ReportedPeaks reported;
-  for (size_t k = 0; k < w.NoCrossL.size(); ++k) reported.add(w.NoCrossL[k], w.NoCrossR[k]);
-  return reported;
-}
-
-}  // namespace
-
-void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws) {
-  makeLevels(Ltemp, wholeSeries(Ltemp, DoubleSeries(Ltemp.size(), 0.0)), ws);
-}
-
-void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws) {
-  const RemainingMarkers rm = wholeSeries(Ltemp, Ptemp);
-  const size_t n = ws.StartL.size();
-  ws.CountL.resize(n);
-  ws.PvalL.resize(n);
-  ws.StepL.resize(n);
-  ws.GapL.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t first = ws.StartL[i], last = ws.EndL[i];
-    ws.CountL[i] = rm.countIn(first, last);
-    ws.StepL[i] = stepOf(Ltemp, first, last, ws.CountL[i]);
-    ws.GapL[i] = rm.widestGap(first, last).width;
-    ws.PvalL[i] = rm.top(first, last);
-  }
-}
-
-int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
-                 const FinderSettings& s) {
-  PeakWorkingSet measured = ws;
-  return shoulderWalk(w, wholeSeries(w.Ltemp, w.Ptemp), measured, t, minLeftShoulder, s);
-}
-
-int noCrossWalk(const ChromWork& w, const PeakWorkingSet& ws, int i) {
-  return noCrossWalk(w, reportedOf(w), ws, i);
-}
-
-int splitAll(const ChromWork& w, PeakWorkingSet& ws, double minLeftShoulder,
-             const FinderSettings& s) {
-  return splitAll(w, wholeSeries(w.Ltemp, w.Ptemp), reportedOf(w), ws, minLeftShoulder, s);
 }

@@ -5,18 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/series.h"
+#include "base/series.h"
 #include "peaks/remaining.h"
 #include "peaks/reported.h"
 
-// The chromosome series. Entry i of Pvec, Lvec, Ptemp and Ltemp describes one
-// marker. The scan owns and changes them; the finder only reads them.
-struct ChromWork {
-  DoubleSeries Pvec;             // transformed values
-  IntSeries Lvec;                // base-pair positions as read
-  DoubleSeries Ptemp;            // working values (smoothed)
-  IntSeries Ltemp;               // working positions (shrunk, evened), strictly increasing
-  IntSeries NoCrossL, NoCrossR;  // Lvec bounds of the peaks reported so far
+// The series the finder reads; entry i of each describes one marker. The
+// scan owns and changes them; the finder only reads them.
+struct FinderSeries {
+  const IntSeries& Lvec;      // base-pair positions as read
+  const IntSeries& Ltemp;     // working positions, strictly increasing
+  const DoubleSeries& Ptemp;  // working values
 };
 
 // The levels of one splitAll call, index-aligned; level i + 1 lies within level i.
@@ -38,6 +36,10 @@ struct FinderSettings {
   double inlimit = 0.001;
 };
 
+// Mean working spacing of the level from marker first to last with count
+// markers, truncated; 0 for one marker.
+int64_t stepOf(const IntSeries& Ltemp, int32_t first, int32_t last, int32_t count);
+
 // Step by step, each usable alone, over the markers rm still holds:
 // The nested levels, with the count, widest gap and step of each (the cuts find them anyway).
 void makeLevels(const IntSeries& Ltemp, const RemainingMarkers& rm, PeakWorkingSet& ws);
@@ -57,24 +59,14 @@ double shoulderFloor(double inlimit);
 bool shoulderRejects(double leftMean, double rightMean, int64_t meanStep, int64_t firstStep,
                      double floor, double minLeftShoulder);
 // Moves inward from t past rejected levels.
-int shoulderWalk(const ChromWork& w, const RemainingMarkers& rm, PeakWorkingSet& ws, int t,
+int shoulderWalk(const FinderSeries& w, const RemainingMarkers& rm, PeakWorkingSet& ws, int t,
                  double minLeftShoulder, const FinderSettings& s);
 // Moves outward from i while the level spans a peak already reported.
-int noCrossWalk(const ChromWork& w, const ReportedPeaks& reported, const PeakWorkingSet& ws, int i);
+int noCrossWalk(const FinderSeries& w, const ReportedPeaks& reported, const PeakWorkingSet& ws,
+                int i);
 
 // Fills ws with the levels of the remaining markers and returns the chosen
 // level's index, whose PvalL is measured; 0 with no level when none remains
 // (or no gap is above 0).
-int splitAll(const ChromWork& w, const RemainingMarkers& rm, const ReportedPeaks& reported,
+int splitAll(const FinderSeries& w, const RemainingMarkers& rm, const ReportedPeaks& reported,
              PeakWorkingSet& ws, double minLeftShoulder, const FinderSettings& s);
-
-// The same on a series from which nothing was removed, with w.NoCrossL and
-// w.NoCrossR as the reported peaks. Each call builds the index it needs.
-void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws);
-// All measures of the levels given by StartL and EndL.
-void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws);
-int shoulderWalk(const ChromWork& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
-                 const FinderSettings& s);
-int noCrossWalk(const ChromWork& w, const PeakWorkingSet& ws, int i);
-int splitAll(const ChromWork& w, PeakWorkingSet& ws, double minLeftShoulder,
-             const FinderSettings& s);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/series.h"
+#include "base/series.h"
 
 class RemainingMarkers {
  public:

@@ -1,7 +1,7 @@
 // Least-squares slope routines over (position, value) windows.
 #pragma once
 
-#include "analysis/series.h"
+#include "base/series.h"
 
 double linreg(const IntSeries& positions, const DoubleSeries& values);
 double linreg_val(const IntSeries& positions, const DoubleSeries& values, int index);

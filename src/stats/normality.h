@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "analysis/series.h"
+#include "base/series.h"
 #include "stats/tables.h"
 
 // The fitted histogram behind the test: N counted positions, the weighted

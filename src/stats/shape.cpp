@@ -3,20 +3,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "base/numtext.h"
-
-namespace {
-
-std::string twoNumbers(double a, double b) {
-  std::string s;
-  appendReal(s, a);
-  s += '\t';
-  appendReal(s, b);
-  return s;
-}
-
-}  // namespace
-
 double monotony(const DoubleSeries& values, int m) {
   const size_t n = values.size();
   if (n <= 1) return 0.0;
@@ -63,8 +49,8 @@ double maxByMean(const DoubleSeries& values, int m) {
   return values[static_cast<size_t>(m)] / mean;
 }
 
-std::string skew(const DoubleSeries& values, int m) {
-  if (values.empty()) return "0\t0";
+TwoNumbers skew(const DoubleSeries& values, int m) {
+  if (values.empty()) return {0.0, 0.0};
   const double M = values[static_cast<size_t>(m)];
   // A run of equal maxima counts once, as its first element.
   DoubleSeries c;
@@ -82,11 +68,11 @@ std::string skew(const DoubleSeries& values, int m) {
   const double balance = nL == 0 ? 0.0 : nR / nL;
   // Any non-zero left sum divides, a negative one too.
   const double ratio = sL == 0 ? 0.0 : sR / sL;
-  return twoNumbers(balance, ratio);
+  return {balance, ratio};
 }
 
-std::string verticalBalance(const DoubleSeries& values) {
-  if (values.empty()) return "0\t0";
+TwoNumbers verticalBalance(const DoubleSeries& values) {
+  if (values.empty()) return {0.0, 0.0};
   double sum = 0.0;
   for (double v : values) sum += v;
   const double mean = sum / static_cast<double>(values.size());
@@ -104,7 +90,7 @@ std::string verticalBalance(const DoubleSeries& values) {
   const double vbal1 = nLow == 0 ? 0.0 : static_cast<double>(nHigh) / static_cast<double>(nLow);
   // Unlike skew, only a positive low sum divides.
   const double vbal2 = sLow > 0 ? sHigh / sLow : 0.0;
-  return twoNumbers(vbal1, vbal2);
+  return {vbal1, vbal2};
 }
 
 double GQS(double a, double b) {

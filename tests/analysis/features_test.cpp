@@ -189,7 +189,9 @@ TEST(FeatureRow, RemainingMarkersGiveTheRowOfTheCompactedSeries) {
     if (round % 10 == 0) a = 0, b = n - 1;
     if (a > b) std::swap(a, b);
     std::string fast, plain;
-    appendPeakRow(fast, "f", "1", peakFeatures(vals, pos, rm, index[a], index[b], tables()));
+    FeatureScratch scratch;
+    appendPeakRow(fast, "f", "1",
+                  peakFeatures(vals, pos, rm, index[a], index[b], tables(), scratch));
     appendPeakRow(plain, "f", "1", peakFeatures(leftVals, leftPos, a, b, tables()));
     EXPECT_EQ(fast, plain) << "round " << round << " level " << a << ".." << b << " of " << n;
   }

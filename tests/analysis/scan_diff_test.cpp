@@ -17,6 +17,7 @@
 #include "support/ref_tables.h"
 #include "support/reference_scan.h"
 #include "support/scan_batches.h"
+#include "support/scan_helpers.h"
 
 namespace {
 

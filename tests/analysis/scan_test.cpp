@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "analysis/scan_steps.h"
-#include "analysis/series.h"
 #include "base/numtext.h"
+#include "base/series.h"
 #include "io/results.h"
-#include "support/reference_scan.h"
 #include "support/ref_tables.h"
+#include "support/reference_scan.h"
+#include "support/scan_helpers.h"
 
 namespace {
 
@@ -33,11 +34,9 @@ std::string show(const IntSeries& v) {
 ChromBatch batchOf(const IntSeries& pos, const DoubleSeries& pvalues) {
   ChromBatch b;
   b.Lvec = pos;
-  b.Pvec = pvalues;
-  b.Svec = vectorMath(pvalues, 1);
+  b.Svec = strengthsOf(pvalues);
   return b;
 }
-
 
 }  // namespace
 
@@ -71,32 +70,29 @@ TEST(ScanBackground, FortyValuesKeepTheEightStrongest) {
   // Background 0.0, 0.2 .. 3.1, 3.2 twice, 3.3 .. 3.9 (40 values), level at
   // rank 32 = the second 3.2. Counting 7.3 as background would give 41 values
   // and rank 34.
-  ChromWork w;
+  ChromBatch b;
   DoubleSeries vals = {0.0, 7.3, 3.2, 9.0};
   for (int i = 2; i <= 39; ++i) vals.push_back(i / 10.0);
   const int m = static_cast<int>(vals.size());
-  for (int i = 0; i < m; ++i) {
-    w.Lvec.push_back(1000000 + 200000 * i / (m - 1));
-    w.Ltemp.push_back(w.Lvec.back() / 10);  // unlike Lvec, to check alignment
-    w.Pvec.push_back(vals[i] + 100);
-  }
-  w.Ptemp = vals;
-  ASSERT_EQ(w.Lvec.back(), 1200000);
-  const std::optional<double> level = backgroundLevel(w.Ptemp, w.Lvec);
+  for (int i = 0; i < m; ++i) b.Lvec.push_back(1000000 + 200000 * i / (m - 1));
+  b.Svec = vals;
+  ASSERT_EQ(b.Lvec.back(), 1200000);
+  const std::optional<double> level = backgroundLevel(b.Svec, b.Lvec);
   ASSERT_TRUE(level.has_value());
   EXPECT_EQ(*level, 3.2);
 
-  removeBackground(w, *level);
+  // The preparation leaves the weaker background out, positions with their values.
+  ChromWork w;
+  prepareChrom(w, b, ScanSettings{});
   DoubleSeries kept = {7.3, 3.2, 9.0};
   for (int i = 32; i <= 39; ++i) kept.push_back(i / 10.0);
-  EXPECT_EQ(w.Ptemp, kept);
+  EXPECT_EQ(w.Pvec, kept);
   ASSERT_EQ(w.Lvec.size(), kept.size());
-  ASSERT_EQ(w.Pvec.size(), kept.size());
+  ASSERT_EQ(w.Ptemp.size(), kept.size());
   ASSERT_EQ(w.Ltemp.size(), kept.size());
-  for (size_t i = 0; i < kept.size(); ++i) {
-    EXPECT_EQ(w.Pvec[i], kept[i] + 100);
-    EXPECT_EQ(w.Ltemp[i], w.Lvec[i] / 10);
-  }
+  IntSeries keptPos = {b.Lvec[1], b.Lvec[2], b.Lvec[3]};
+  for (int i = 34; i <= 41; ++i) keptPos.push_back(b.Lvec[i]);
+  EXPECT_EQ(w.Lvec, keptPos);
 }
 
 TEST(ScanBackground, NoBackgroundNoLevel) {
@@ -244,20 +240,21 @@ TEST(ScanPeakLoop, ReportConditionsAtTheirBoundaries) {
     ScanSettings s;
     s.dots = c.dots;
     s.PeakThreshold = c.threshold;
-    peakLoop(w, s,
-             [&](const ChromWork& seen, const RemainingMarkers& rm, int32_t start, int32_t end) {
-               // Called before the removal, after the bounds were recorded.
-               EXPECT_EQ(rm.size(), 13);
-               EXPECT_EQ(seen.NoCrossL.back(), seen.Lvec[start]);
-               EXPECT_EQ(seen.NoCrossR.back(), seen.Lvec[end]);
-               // Places among the remaining markers.
-               reported.emplace_back(rm.countIn(0, start - 1), rm.countIn(0, end - 1));
-             });
+    PeakLoopMemory memory;
+    peakLoop(w, s, memory, [&](const RemainingMarkers& rm, int32_t start, int32_t end) {
+      // Called before the removal, after the bounds were recorded.
+      EXPECT_EQ(rm.size(), 13);
+      EXPECT_TRUE(memory.reported.spanned(w.Lvec[start], w.Lvec[end]));
+      // Places among the remaining markers.
+      reported.emplace_back(rm.countIn(0, start - 1), rm.countIn(0, end - 1));
+    });
     EXPECT_EQ(reported, c.reported) << c.name;
     IntSeries left = c.left;
     if (c.left.size() == 13) left.back() = c.lastPos;
-    EXPECT_EQ(w.Lvec, left) << c.name;
-    EXPECT_EQ(w.NoCrossL.size(), c.reported.size()) << c.name;
+    IntSeries remaining;
+    for (int32_t i = memory.rm.front(); i >= 0; i = memory.rm.next(i))
+      remaining.push_back(w.Lvec[static_cast<size_t>(i)]);
+    EXPECT_EQ(remaining, left) << c.name;
 
     // The straightforward loop that the scan must match.
     const ChromWork p = preparedPeak();
@@ -369,8 +366,8 @@ TEST(ScanAnalyze, RowsStayWithinTheBatchWhateverTheInput) {
       EXPECT_FALSE(std::isnan(row.max));
       EXPECT_NE(std::find(pos.begin(), pos.end(), row.from), pos.end());
       EXPECT_NE(std::find(pos.begin(), pos.end(), row.to), pos.end());
-      EXPECT_NE(row.skew.find('\t'), std::string::npos);
-      EXPECT_NE(row.vbal.find('\t'), std::string::npos);
+      EXPECT_GE(row.balance, 0);
+      EXPECT_GE(row.vbal1, 0);
     });
   }
   EXPECT_GT(total, 0);  // the batches do have peaks
@@ -396,9 +393,8 @@ std::vector<std::pair<std::string, ChromBatch>> readBatches(const std::string& t
     if (batches.empty() || batches.back().first != label) batches.emplace_back(label, ChromBatch{});
     ChromBatch& batch = batches.back().second;
     batch.Lvec.push_back(toInt(line.substr(a + 1, b - a - 1)));
-    batch.Pvec.push_back(toDouble(line.substr(b + 1)));
+    batch.Svec.push_back(strengthsOf({toDouble(line.substr(b + 1))})[0]);
   }
-  for (auto& [label, batch] : batches) batch.Svec = vectorMath(batch.Pvec, 1);
   return batches;
 }
 

@@ -73,11 +73,14 @@ TEST(RunSettings, MessagesAndTheOrderOfChecks) {
       {{"-file", "a.txt", "-out", "r"}, 1, "Incorrect lcolumn\n"},
       {{"-file", "a", "-out", "r", "-lcolumn", "1"}, 1, "Incorrect pcolumn\n"},
       {{"-file", "a", "-out", "r", "-lcolumn", "1", "-pcolumn", "1"}, 1, "Incorrect chrcolumn\n"},
-      {{"-file", "a", "-out", "r", "-lcolumn", "0", "-pcolumn", "1", "-chrcolumn", "1"}, 1,
+      {{"-file", "a", "-out", "r", "-lcolumn", "0", "-pcolumn", "1", "-chrcolumn", "1"},
+       1,
        "Incorrect lcolumn\n"},
-      {{"-file", "a", "-out", "r", "-lcolumn", "2.5", "-pcolumn", "1", "-chrcolumn", "1"}, 1,
+      {{"-file", "a", "-out", "r", "-lcolumn", "2.5", "-pcolumn", "1", "-chrcolumn", "1"},
+       1,
        "Incorrect lcolumn\n"},
-      {{"-file", "a", "-out", "r", "-lcolumn", "two", "-pcolumn", "1", "-chrcolumn", "1"}, 1,
+      {{"-file", "a", "-out", "r", "-lcolumn", "two", "-pcolumn", "1", "-chrcolumn", "1"},
+       1,
        "Incorrect lcolumn\n"},
       {{"-file", "a", "-out", "r", "-delim", "", "-lcolumn", "x"}, 1, "Incorrect delim\n"},
       {withColumns({"-shrink", "-0.5"}), 1, kOut + "Incorrect shrink\n"},
@@ -105,8 +108,8 @@ TEST(RunSettings, MessagesAndTheOrderOfChecks) {
 TEST(RunSettings, ValuesAndDefaults) {
   Outcome d = fix(withColumns({}));
   ASSERT_EQ(d.status, 0);
-  EXPECT_EQ(d.settings.read.Filename, "a.txt");
-  EXPECT_EQ(d.settings.read.outname, "a.txt.out");
+  EXPECT_EQ(d.settings.Filename, "a.txt");
+  EXPECT_EQ(d.settings.outname, "a.txt.out");
   EXPECT_EQ(d.settings.read.separator, "\t");
   EXPECT_EQ(d.settings.read.lcolumn, 2);
   EXPECT_EQ(d.settings.read.pcolumn, 3);
@@ -114,7 +117,7 @@ TEST(RunSettings, ValuesAndDefaults) {
   EXPECT_FALSE(d.settings.read.header);
   EXPECT_EQ(d.settings.read.header_size, 1);
   EXPECT_EQ(d.settings.read.missing, "NA");
-  EXPECT_FALSE(d.settings.read.listrun);
+  EXPECT_FALSE(d.settings.listrun);
   EXPECT_EQ(d.settings.scan.shrink, 2.0);
   EXPECT_EQ(d.settings.scan.dots, 5);
   EXPECT_EQ(d.settings.scan.PeakThreshold, 5.0);
@@ -125,9 +128,9 @@ TEST(RunSettings, ValuesAndDefaults) {
     const char* delim;
     const char* separator;
   } delims[] = {
-      {"tab", "\t"},   {"space", " "}, {"comma", ","}, {"semicolon", ";"}, {"colon", ":"},
-      {"bslash", "\\"}, {"slash", "/"}, {"dash", "-"},  {"quote", "\""},   {"squote", "'"},
-      {"Comma", "Comma"}, {";", ";"},  {"::", "::"},
+      {"tab", "\t"},      {"space", " "}, {"comma", ","}, {"semicolon", ";"}, {"colon", ":"},
+      {"bslash", "\\"},   {"slash", "/"}, {"dash", "-"},  {"quote", "\""},    {"squote", "'"},
+      {"Comma", "Comma"}, {";", ";"},     {"::", "::"},
   };
   for (const auto& c : delims)
     EXPECT_EQ(fix(withColumns({"-delim", c.delim})).settings.read.separator, c.separator);
@@ -137,10 +140,10 @@ TEST(RunSettings, ValuesAndDefaults) {
     bool header;
     int32_t size;
   } headers[] = {
-      {{"-header", "yes"}, true, 1},          {{"-header", "Yes"}, false, 1},
-      {{"-header", "1"}, false, 1},           {{"-header", "yes", "-header-size", "3"}, true, 3},
-      {{"-header-size", "0"}, false, 1},      {{"-header-size", "-2"}, false, 1},
-      {{"-header-size", "abc"}, false, 1},    {{"-header-size", ""}, false, 1},
+      {{"-header", "yes"}, true, 1},       {{"-header", "Yes"}, false, 1},
+      {{"-header", "1"}, false, 1},        {{"-header", "yes", "-header-size", "3"}, true, 3},
+      {{"-header-size", "0"}, false, 1},   {{"-header-size", "-2"}, false, 1},
+      {{"-header-size", "abc"}, false, 1}, {{"-header-size", ""}, false, 1},
       {{"-header-size", "3"}, false, 3},
   };
   for (const auto& c : headers) {
@@ -162,8 +165,8 @@ TEST(RunSettings, ValuesAndDefaults) {
   EXPECT_FALSE(fix(withColumns({"-log10p", "YES"})).settings.read.log10p);
 
   // With header lines a value that is not a number names a column.
-  Outcome named = fix({"-file", "a", "-header", "yes", "-lcolumn", "BP", "-pcolumn", "3",
-                       "-chrcolumn", "#CHROM"});
+  Outcome named = fix(
+      {"-file", "a", "-header", "yes", "-lcolumn", "BP", "-pcolumn", "3", "-chrcolumn", "#CHROM"});
   EXPECT_EQ(named.status, 0);
   EXPECT_EQ(named.settings.read.lname, "BP");
   EXPECT_EQ(named.settings.read.chrname, "#CHROM");
@@ -174,17 +177,17 @@ TEST(RunSettings, ValuesAndDefaults) {
   EXPECT_EQ(same.status, 0);
   EXPECT_EQ(same.settings.read.lcolumn, same.settings.read.pcolumn);
 
-  Outcome both = fix({"-file", "a", "-list", "l.txt", "-lcolumn", "1", "-pcolumn", "1",
-                      "-chrcolumn", "1"});
-  EXPECT_TRUE(both.settings.read.listrun);
-  EXPECT_EQ(both.settings.read.listname, "l.txt");
+  Outcome both =
+      fix({"-file", "a", "-list", "l.txt", "-lcolumn", "1", "-pcolumn", "1", "-chrcolumn", "1"});
+  EXPECT_TRUE(both.settings.listrun);
+  EXPECT_EQ(both.settings.listname, "l.txt");
 
-  Outcome emptyList = fix({"-list", "", "-file", "a", "-lcolumn", "1", "-pcolumn", "1",
-                           "-chrcolumn", "1"});
-  EXPECT_TRUE(emptyList.settings.read.listrun);
+  Outcome emptyList =
+      fix({"-list", "", "-file", "a", "-lcolumn", "1", "-pcolumn", "1", "-chrcolumn", "1"});
+  EXPECT_TRUE(emptyList.settings.listrun);
 
-  Outcome valueIsSwitch = fix({"-out", "-file", "x.txt", "-lcolumn", "1", "-pcolumn", "1",
-                               "-chrcolumn", "1"});
-  EXPECT_EQ(valueIsSwitch.settings.read.Filename, "-file");
-  EXPECT_EQ(valueIsSwitch.settings.read.outname, "-file");
+  Outcome valueIsSwitch =
+      fix({"-out", "-file", "x.txt", "-lcolumn", "1", "-pcolumn", "1", "-chrcolumn", "1"});
+  EXPECT_EQ(valueIsSwitch.settings.Filename, "-file");
+  EXPECT_EQ(valueIsSwitch.settings.outname, "-file");
 }

@@ -30,8 +30,10 @@ TEST(ResultsTable, PeakRowLayout) {
   row.range = 999;
   row.count = 7;
   row.spacing = 142;
-  row.skew = "-0.25\t1.5e+06";
-  row.vbal = "0.4\t8000";
+  row.balance = -0.25;
+  row.skew = 1.5e6;
+  row.vbal1 = 0.4;
+  row.vbal2 = 8000;
   row.maxbyMean = std::numeric_limits<double>::infinity();
   row.GQS = -std::numeric_limits<double>::infinity();
   std::string line;
@@ -47,8 +49,8 @@ TEST(ResultsTable, PeakRowLayout) {
   neg.to = -1;
   neg.range = -4;
   neg.max = -std::nan("");
-  neg.skew = "0\t0";
-  neg.vbal = "nan\t-inf";
+  neg.vbal1 = std::nan("");
+  neg.vbal2 = -std::numeric_limits<double>::infinity();
   line.clear();
   appendPeakRow(line, "f", "X", neg);
   EXPECT_EQ(line, "f\tX\t-5--1\tnan\t0\t0\t0\t0\t0\t0\t0\t-4\t0\t0\t0\t0\tnan\t-inf\t0\t0\n");

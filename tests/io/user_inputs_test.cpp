@@ -61,12 +61,12 @@ TEST(ColumnNames, LookupInTheHeaderLine) {
     int32_t column;
   } cases[] = {
       {"CHR\tBP\tP", "BP", 2},
-      {"CHR\tBP\tP\tbp", "bp", 4},        // exact match wins over a case-blind one
-      {"CHR\tBp\tP", "BP", 2},             // one field equal ignoring case
-      {"CHR\tBp\tP\tbP", "BP", 0},         // two such fields: ambiguous
-      {"#CHROM\tPOS\tP", "CHROM", 1},      // a leading "#" is ignored
+      {"CHR\tBP\tP\tbp", "bp", 4},     // exact match wins over a case-blind one
+      {"CHR\tBp\tP", "BP", 2},         // one field equal ignoring case
+      {"CHR\tBp\tP\tbP", "BP", 0},     // two such fields: ambiguous
+      {"#CHROM\tPOS\tP", "CHROM", 1},  // a leading "#" is ignored
       {"#CHROM\tPOS\tP", "#CHROM", 0},
-      {"CHR\tBP\tP\tP", "P", 3},           // the first of equal fields
+      {"CHR\tBP\tP\tP", "P", 3},  // the first of equal fields
       {"CHR\tBP", "P", 0},
       {"CHR\t\tP", "", 2},
   };
@@ -105,8 +105,8 @@ TEST(ColumnNames, ResolvedForEveryInputOfAList) {
   }
   writeFile(dir.file("b.tsv"), joinRows(moved, "\t"));
   writeFile(dir.file("list.txt"), "a.tsv\nb.tsv\n");
-  RunResult r = run(dir, {"-list", "list.txt", "-header", "yes", "-chrcolumn", "CHR",
-                          "-lcolumn", "BP", "-pcolumn", "P"});
+  RunResult r = run(dir, {"-list", "list.txt", "-header", "yes", "-chrcolumn", "CHR", "-lcolumn",
+                          "BP", "-pcolumn", "P"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_GT(splitLines(readFile(dir.file("a.tsv.out"))).size(), 1u);
   EXPECT_EQ(resultsBody(dir.file("b.tsv.out")), resultsBody(dir.file("a.tsv.out")));
@@ -119,8 +119,8 @@ TEST(ColumnNames, MissingNameStopsTheRunAfterCompleteEarlierResults) {
   rows[0][1] = "POSITION";
   writeFile(dir.file("b.tsv"), joinRows(rows, "\t"));
   writeFile(dir.file("list.txt"), "a.tsv\nb.tsv\n");
-  RunResult r = run(dir, {"-list", "list.txt", "-header", "yes", "-chrcolumn", "CHR",
-                          "-lcolumn", "BP", "-pcolumn", "P"});
+  RunResult r = run(dir, {"-list", "list.txt", "-header", "yes", "-chrcolumn", "CHR", "-lcolumn",
+                          "BP", "-pcolumn", "P"});
   EXPECT_EQ(r.status, 1);
   const std::string msg = "Column BP not found in b.tsv\n";
   ASSERT_GE(r.out.size(), msg.size());
@@ -211,8 +211,6 @@ TEST(Log10P, KeepsStrongRowsAndTreatsNegativesAsZero) {
   };
   for (const auto& c : cases) {
     ReadSettings s;
-    s.Filename = dir.file("in.tsv");
-    s.outname = dir.file("in.tsv.out");
     s.chrcolumn = 1;
     s.lcolumn = 2;
     s.pcolumn = 3;
@@ -220,11 +218,14 @@ TEST(Log10P, KeepsStrongRowsAndTreatsNegativesAsZero) {
     s.inlimit = c.inlimit;
     std::vector<int32_t> positions;
     std::vector<double> strengths;
-    auto analyze = [&](const std::string&, const ChromBatch& b, const RowWriter&) {
+    std::ostringstream warnings;
+    AssocReader reader(s, warnings);
+    ASSERT_TRUE(reader.open(dir.file("in.tsv")));
+    for (ChromBatch b; reader.next(b);) {
       positions.insert(positions.end(), b.Lvec.begin(), b.Lvec.end());
       strengths.insert(strengths.end(), b.Svec.begin(), b.Svec.end());
-    };
-    EXPECT_EQ(runInputLoop(s, analyze), 0);
+    }
+    EXPECT_EQ(reader.error(), ReadError::None);
     EXPECT_EQ(positions, c.positions);
     EXPECT_EQ(strengths, c.strengths);
   }
@@ -246,10 +247,10 @@ TEST(Whitespace, AlignedColumnsGiveTheTabResults) {
     aligned += "   \n";
   }
   writeFile(dir.file("ws.txt"), aligned);
-  RunResult a = run(dir, {"-file", "tab.tsv", "-header", "yes", "-chrcolumn", "1", "-lcolumn",
-                          "2", "-pcolumn", "8"});
-  RunResult b = run(dir, {"-file", "ws.txt", "-delim", "whitespace", "-header", "yes",
-                          "-chrcolumn", "CHR", "-lcolumn", "2", "-pcolumn", "P"});
+  RunResult a = run(dir, {"-file", "tab.tsv", "-header", "yes", "-chrcolumn", "1", "-lcolumn", "2",
+                          "-pcolumn", "8"});
+  RunResult b = run(dir, {"-file", "ws.txt", "-delim", "whitespace", "-header", "yes", "-chrcolumn",
+                          "CHR", "-lcolumn", "2", "-pcolumn", "P"});
   ASSERT_EQ(a.status, 0);
   ASSERT_EQ(b.status, 0) << b.out;
   EXPECT_GT(splitLines(readFile(dir.file("tab.tsv.out"))).size(), 1u);

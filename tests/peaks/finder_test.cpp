@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "support/whole_series.h"
+
 namespace {
 
 struct Level {
@@ -27,8 +29,8 @@ std::string show(const std::vector<Level>& v) {
 }
 
 // Working series whose base-pair positions equal the working positions.
-ChromWork work(const IntSeries& pos, const DoubleSeries& vals) {
-  ChromWork w;
+WholeSeries work(const IntSeries& pos, const DoubleSeries& vals) {
+  WholeSeries w;
   w.Ltemp = w.Lvec = pos;
   w.Ptemp = w.Pvec = vals;
   return w;
@@ -215,7 +217,7 @@ TEST(FinderShoulders, WalkInward) {
       {3, 0, 1, 0.001, -9.99, 0},
   };
   for (const Case& c : cases) {
-    const ChromWork w = work(L, DoubleSeries(4, c.value));
+    const WholeSeries w = work(L, DoubleSeries(4, c.value));
     PeakWorkingSet ws;
     makeLevels(w.Ltemp, ws);
     measureLevels(w.Ltemp, w.Ptemp, ws);
@@ -239,7 +241,7 @@ TEST(FinderReportedPeaks, WalkOutwardPastEarlierPeaks) {
       {{200, 60}, {300, 60}, 1, 0},  // any entry counts
       {{50}, {50}, 0, 0},
   };
-  ChromWork w = work({0, 50, 60, 110}, {1, 1, 1, 1});
+  WholeSeries w = work({0, 50, 60, 110}, {1, 1, 1, 1});
   PeakWorkingSet ws;
   makeLevels(w.Ltemp, ws);
   for (const auto& c : cases) {
@@ -282,7 +284,7 @@ TEST(FinderSplitAll, PicksThePeakBelowTheRatioChoice) {
   pos.push_back(195000);
   pos.push_back(196000);
   const DoubleSeries vals = {1, 1, 1, 1, 6, 7, 8, 10, 8, 7, 6, 1, 1};
-  ChromWork w = work(pos, vals);
+  WholeSeries w = work(pos, vals);
   PeakWorkingSet ws;
   EXPECT_EQ(splitAll(w, ws, -9.99, {}), 2);
   ASSERT_EQ(ws.StartL.size(), 10u);

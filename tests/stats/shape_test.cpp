@@ -44,11 +44,8 @@ TEST(Multiplicity, MaximumAndRepeatedValues) {
     DoubleSeries v;
     const char* text;
   } reps[] = {
-      {{3, 3, 3, 1}, "0.5"},
-      {{-1, 2}, "0.5"},  // the start value -1 counts as a previous element
-      {{1, 2, 1, 2}, "0"},
-      {{kNaN, kNaN}, "0"},
-      {{}, "nan"},
+      {{3, 3, 3, 1}, "0.5"}, {{-1, 2}, "0.5"},  // the start value -1 counts as a previous element
+      {{1, 2, 1, 2}, "0"},   {{kNaN, kNaN}, "0"}, {{}, "nan"},
   };
   for (const auto& c : reps) EXPECT_TEXT(repetitions(c.v), c.text) << c.v.size();
 }
@@ -61,10 +58,10 @@ TEST(HeightToWidth, HeightPerMegabase) {
   } cases[] = {
       {{1000, 1500, 2999}, 8, "4000"},
       {{5000}, 2, "2e+06"},
-      {{2000, 1000}, 1, "-1001"},                  // any order: a negative extent
-      {{1000, 999}, 1, "inf"},                     // zero extent, unguarded
+      {{2000, 1000}, 1, "-1001"},                     // any order: a negative extent
+      {{1000, 999}, 1, "inf"},                        // zero extent, unguarded
       {{INT32_MIN, 0, INT32_MAX}, 4294.967296, "1"},  // extent 2^32 in 64 bits
-      {{INT32_MAX, INT32_MIN}, 4294.967294, "-1"},  // extent -(2^32 - 2)
+      {{INT32_MAX, INT32_MIN}, 4294.967294, "-1"},    // extent -(2^32 - 2)
       {{}, 3, "0"},
   };
   for (const auto& c : cases)
@@ -77,16 +74,20 @@ TEST(MaxByMean, MaximumOverPositiveMean) {
     int m;
     double expected;
   } cases[] = {
-      {{1, 2, 3}, 2, 1.5},
-      {{0, 4}, 1, 2.0},
-      {{0, 0, 0}, 0, 0.0},
-      {{-1, -2}, 0, 0.0},
-      {{2, -2}, 0, 0.0},
-      {{kNaN, 3}, 1, 0.0},
-      {{}, 0, 0.0},
+      {{1, 2, 3}, 2, 1.5}, {{0, 4}, 1, 2.0},    {{0, 0, 0}, 0, 0.0}, {{-1, -2}, 0, 0.0},
+      {{2, -2}, 0, 0.0},   {{kNaN, 3}, 1, 0.0}, {{}, 0, 0.0},
   };
   for (const auto& c : cases) EXPECT_EQ(maxByMean(c.v, c.m), c.expected) << c.v.size();
 }
+
+namespace {
+
+// The two numbers as the results row writes them.
+std::string asText(const TwoNumbers& t) {
+  return formatReal(t.first) + "\t" + formatReal(t.second);
+}
+
+}  // namespace
 
 TEST(BalanceTexts, SkewAroundMaximum) {
   const struct {
@@ -95,16 +96,17 @@ TEST(BalanceTexts, SkewAroundMaximum) {
     const char* text;
   } cases[] = {
       {{1, 3, 5, 5, 5, 2, 1}, 2, "1\t0.75"},  // the flat top counts once
-      {{5, 5, 1, 5, 5}, 0, "0\t0"},          // every run of the maximum shrinks
+      {{5, 5, 1, 5, 5}, 0, "0\t0"},           // every run of the maximum shrinks
       {{2, 4, 6, 3}, 2, "0.5\t0.5"},
       {{1, 4, 4, 2, 1, 4}, 1, "3\t7"},  // a lone later maximum stays
-      {{-2, 5, 1}, 1, "1\t-0.5"},           // a negative left sum divides
+      {{-2, 5, 1}, 1, "1\t-0.5"},       // a negative left sum divides
       {{kNaN, 5, 1}, 1, "1\tnan"},
       {{-1, 5, 1}, 1, "1\t-1"},
       {{9}, 0, "0\t0"},
       {{}, 0, "0\t0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(skew(c.v, c.m), c.text) << c.v.size() << " m " << c.m;
+  for (const auto& c : cases)
+    EXPECT_EQ(asText(skew(c.v, c.m)), c.text) << c.v.size() << " m " << c.m;
 }
 
 TEST(BalanceTexts, AboveAndBelowMean) {
@@ -113,13 +115,13 @@ TEST(BalanceTexts, AboveAndBelowMean) {
     const char* text;
   } cases[] = {
       {{1, 2, 3, 10}, "0.333333\t1.66667"},
-      {{2, 2, 2}, "0\t0"},   // no low element
+      {{2, 2, 2}, "0\t0"},  // no low element
       {{1, 3}, "1\t3"},
       {{-3, -1, 4}, "0.5\t0"},  // only a positive low sum divides
       {{1, kNaN, 3}, "0\t0"},   // a NaN mean makes every element low
       {{}, "0\t0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(verticalBalance(c.v), c.text) << c.v.size();
+  for (const auto& c : cases) EXPECT_EQ(asText(verticalBalance(c.v)), c.text) << c.v.size();
 }
 
 TEST(QualityScore, ExpectedGrade) {

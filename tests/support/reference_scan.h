@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "analysis/scan.h"
-#include "analysis/series.h"
-#include "io/batch.h"
-#include "io/peak_row.h"
+#include "base/batch.h"
+#include "base/peak_row.h"
+#include "base/series.h"
 #include "peaks/finder.h"
 #include "stats/tables.h"
 

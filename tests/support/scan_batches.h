@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/series.h"
-#include "io/batch.h"
+#include "base/batch.h"
+#include "base/series.h"
 
 namespace scan_batches {
 
@@ -44,7 +44,6 @@ class BatchMaker {
       if (p > inlimit) continue;
       if (p == 0.0) s = strength[i] > 0 ? strength[i] : 0.0;
       b.Lvec.push_back(pos[i]);
-      b.Pvec.push_back(p);
       b.Svec.push_back(s);
     }
     return b;

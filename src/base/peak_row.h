@@ -1,9 +1,9 @@
-// The twenty values of one results row (file name and label come from the
-// reader). Plain data: the analysis fills it, the results writer formats it.
+// The measures of one reported peak, the numbers of one results row (file
+// name and label come from the batch). Plain data: the analysis fills it, the
+// results writer formats it.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 struct PeakRow {
   int32_t from = 0, to = 0;  // column 3: first and last position of the level
@@ -12,7 +12,7 @@ struct PeakRow {
   int64_t range = 0;  // column 12
   int64_t count = 0;
   double spacing = 0;
-  std::string skew;  // columns 15-16: two numbers joined by a tab
-  std::string vbal;  // columns 17-18: two numbers joined by a tab
+  double balance = 0, skew = 0;  // columns 15-16
+  double vbal1 = 0, vbal2 = 0;   // columns 17-18
   double maxbyMean = 0, GQS = 0;
 };

@@ -1,6 +1,5 @@
-#include "analysis/series.h"
+#include "base/series.h"
 
-#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -28,15 +27,6 @@ std::vector<T> clip(const std::vector<T>& v, int head, int tail) {
 
 }  // namespace
 
-DoubleSeries vectorMath(const DoubleSeries& v, int mode) {
-  DoubleSeries out;
-  if (mode != 1) return out;
-  out.reserve(v.size());
-  // A p-value of 0 (or a non-number) gives 0, never infinity.
-  for (double x : v) out.push_back(x > 0 ? -std::log10(x) : 0.0);
-  return out;
-}
-
 DoubleSeries subVector1(const DoubleSeries& v, int first, int last, int margin) {
   return slice(v, first, last, margin);
 }
@@ -59,11 +49,20 @@ DoubleSeries twoArrays(const DoubleSeries& a, const DoubleSeries& b, int op) {
   for (size_t i = 0; i < a.size(); ++i) {
     const double x = a[i], y = b[i];
     switch (op) {
-      case 1: out[i] = x + y; break;
-      case 2: out[i] = x - y; break;
-      case 3: out[i] = y == 0 ? 0.0 : x / y; break;
-      case 4: out[i] = x * y; break;
-      default: break;
+      case 1:
+        out[i] = x + y;
+        break;
+      case 2:
+        out[i] = x - y;
+        break;
+      case 3:
+        out[i] = y == 0 ? 0.0 : x / y;
+        break;
+      case 4:
+        out[i] = x * y;
+        break;
+      default:
+        break;
     }
   }
   return out;

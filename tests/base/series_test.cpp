@@ -1,4 +1,4 @@
-#include "analysis/series.h"
+#include "base/series.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +7,6 @@
 
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-}
-
-TEST(SeriesTransform, MinusLog10OfPositiveOnly) {
-  const DoubleSeries out = vectorMath({0.001, 1, 0, -3, kNaN, 1e-300}, 1);
-  ASSERT_EQ(out.size(), 6u);
-  EXPECT_DOUBLE_EQ(out[0], 3.0);
-  EXPECT_EQ(out[1], 0.0);
-  EXPECT_TRUE(std::signbit(out[1]));  // -log10(1)
-  for (int i : {2, 3, 4}) {
-    EXPECT_EQ(out[i], 0.0) << i;
-    EXPECT_FALSE(std::signbit(out[i])) << i;
-  }
-  EXPECT_DOUBLE_EQ(out[5], 300.0);
-  for (int mode : {0, 2, -1}) EXPECT_TRUE(vectorMath({0.5, 0.1}, mode).empty()) << mode;
 }
 
 TEST(SeriesSlice, MarginsClampedToSeries) {

@@ -8,8 +8,9 @@
 using DoubleSeries = std::vector<double>;
 using IntSeries = std::vector<int32_t>;
 
-// mode 1: -log10(v[i]) for v[i] > 0, else 0.0. Any other mode: empty.
-DoubleSeries vectorMath(const DoubleSeries& v, int mode);
+// a - b in 64 bits: two 32-bit positions can be further apart than 32 bits hold.
+inline int64_t positionDiff(int32_t a, int32_t b) { return int64_t{a} - int64_t{b}; }
+
 // v[lo..hi] with lo = first - margin (>= 0), hi = last + margin (< len); empty when lo > hi.
 DoubleSeries subVector1(const DoubleSeries& v, int first, int last, int margin);
 IntSeries subVector2(const IntSeries& v, int first, int last, int margin);

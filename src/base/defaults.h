@@ -1,0 +1,13 @@
+// The defaults of the run settings, each defined once: the settings, their
+// records and the usage text all read these.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr double kDefaultPeakLimit = 5.0;      // -peak-limit, in -log10 p
+inline constexpr double kDefaultShrink = 2.0;         // -shrink
+inline constexpr int32_t kDefaultDots = 5;            // -dots
+inline constexpr double kDefaultInlimit = 0.001;      // -inlimit
+inline constexpr int32_t kDefaultHeaderSize = 1;      // -header-size
+inline constexpr const char* kDefaultMissing = "NA";  // -missing
+inline constexpr const char* kDefaultDelim = "tab";   // -delim

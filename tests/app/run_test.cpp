@@ -1,0 +1,64 @@
+// The run driver through the binary: results files and list runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/results.h"
+#include "support/run_binary.h"
+
+namespace {
+
+const std::vector<std::string> kColumns = {"-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "3"};
+
+std::vector<std::string> withColumns(std::vector<std::string> args) {
+  args.insert(args.end(), kColumns.begin(), kColumns.end());
+  return args;
+}
+
+// A tower of strong markers between weak ones: one reported peak.
+std::string towerInput(const std::string& label) {
+  std::string text;
+  for (int i = 0; i < 80; ++i) {
+    const int d = i < 40 ? 40 - i : i - 40;
+    const std::string p = d < 20 ? "1e-" + std::to_string(30 - d) : "0.0009";
+    text += label + "\t" + std::to_string(10000 + 500 * i) + "\t" + p + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(RunResults, ExistingResultsFileIsReplaced) {
+  TempDir dir;
+  writeFile(dir.file("a.tsv"), towerInput("1"));
+  writeFile(dir.file("a.tsv.out"), std::string(100000, 'x'));
+  const RunResult r = runPeakloom(withColumns({"-file", "a.tsv"}), dir.path);
+  ASSERT_EQ(r.status, 0);
+  const std::vector<std::string> lines = splitLines(readFile(dir.file("a.tsv.out")));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0] + "\n", kResultsHeader);
+  EXPECT_EQ(lines[1].rfind("a.tsv\t1\t", 0), 0u);
+}
+
+TEST(RunLists, ListFilesAreDecodedLikeInputs) {
+  TempDir dir;
+  writeFile(dir.file("a.txt"), towerInput("1") + towerInput("2"));
+  writeFile(dir.file("b.txt"), "\n");  // no row: the header row alone
+  // A UTF-16 list file with CRLF line ends names the same files.
+  std::string utf16 = "\xFE\xFF";
+  for (char ch : std::string("b.txt\r\na.txt")) utf16 += std::string{'\0', ch};
+  writeFile(dir.file("list"), utf16);
+  const RunResult r = runPeakloom(withColumns({"-list", "list"}), dir.path);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(dir.file("b.txt.out")), kResultsHeader);
+  const std::vector<std::string> a = splitLines(readFile(dir.file("a.txt.out")));
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a[1].rfind("a.txt\t1\t", 0), 0u);
+  EXPECT_EQ(a[2].rfind("a.txt\t2\t", 0), 0u);
+
+  writeFile(dir.file("empty"), "");
+  const RunResult empty = runPeakloom(withColumns({"-list", "empty"}), dir.path);
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_NE(empty.out.find("END TIME: "), std::string::npos);
+}
