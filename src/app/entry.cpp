@@ -122,6 +122,7 @@ int runMain(int argc, char** argv) {
   printBanner();
   for (int i = 1; i < argc; ++i) std::printf("%d  %s\n", i, argv[i]);
   std::vector<std::string> Switches = collectSwitches(argc, argv);
+  warnUnknownSwitches(argc, argv, std::cerr);
 
   auto started = std::chrono::steady_clock::now();
   printClock("\nSTART TIME: ");

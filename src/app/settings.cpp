@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/defaults.h"
 #include "base/numtext.h"
@@ -10,6 +11,48 @@ const char* const kSwitchNames[15] = {
     "-pcolumn", "-chrcolumn",  "-header",  "-header-size", "-shrink",
     "-dots",    "-peak-limit", "-missing", "-inlimit",     "-log10p",
 };
+
+namespace {
+
+// Arguments that stand for themselves, without a value.
+const char* const kStandalone[] = {"-h", "--help", "--version"};
+
+bool isSwitchName(std::string_view arg) {
+  return std::find(std::begin(kSwitchNames), std::end(kSwitchNames), arg) != std::end(kSwitchNames);
+}
+
+size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+void warnUnknownSwitches(int argc, const char* const* argv, std::ostream& warnings) {
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view arg = argv[k];
+    if (arg.size() < 2 || arg.front() != '-' || isSwitchName(arg)) continue;
+    if (std::find(std::begin(kStandalone), std::end(kStandalone), arg) != std::end(kStandalone))
+      continue;
+    // The value of the switch before it (-missing -9, -delim -).
+    if (k > 1 && isSwitchName(argv[k - 1])) continue;
+    std::string_view closest = kSwitchNames[0];
+    for (const char* name : kSwitchNames)
+      if (editDistance(arg, name) < editDistance(arg, closest)) closest = name;
+    warnings << "Warning: unknown switch " << arg << " is ignored (the closest known switch is "
+             << closest << ")\n";
+  }
+}
 
 std::vector<std::string> collectSwitches(int argc, const char* const* argv) {
   std::vector<std::string> Switches;
@@ -65,11 +108,25 @@ bool column(const std::vector<std::string>& Switches, const char* sw, bool heade
 
 }  // namespace
 
-int fixSettings(const std::vector<std::string>& Switches, Settings& settings, std::ostream& out) {
+int fixSettings(const std::vector<std::string>& Switches, Settings& settings, std::ostream& out,
+                std::ostream& warnings) {
   Settings& run = settings;
   ReadSettings& r = settings.read;
   ScanSettings& s = settings.scan;
   auto value = [&](const char* name) { return switchValue(Switches, name); };
+  // A value that does not convert is replaced, as it always was; say so.
+  const auto replaced = [&](const char* name, const std::string& v, const char* why,
+                            const std::string& used) {
+    warnings << "Warning: " << name << " " << v << " " << why << "; " << used << " is used\n";
+  };
+  const auto real = [&](const char* name, double fallback) {
+    double x = fallback;
+    if (auto v = value(name)) {
+      x = 0.0;
+      if (!parseDouble(*v, x)) replaced(name, *v, "is not a number", "0");
+    }
+    return x;
+  };
 
   run.Filename = value("-file").value_or("");
   auto list = value("-list");
@@ -110,11 +167,18 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     return 1;
   }
 
-  auto hs = value("-header-size");
-  r.header_size = (hs && !hs->empty()) ? std::max<int32_t>(toInt(*hs), 1) : kDefaultHeaderSize;
+  r.header_size = kDefaultHeaderSize;
+  if (auto hs = value("-header-size")) {
+    int32_t n = 0;
+    if (!parseInt(*hs, n))
+      replaced("-header-size", *hs, "is not a whole number", formatReal(kDefaultHeaderSize));
+    else if (n < 1)
+      replaced("-header-size", *hs, "is below 1", formatReal(kDefaultHeaderSize));
+    else
+      r.header_size = n;
+  }
 
-  s.shrink = kDefaultShrink;
-  if (auto v = value("-shrink")) s.shrink = toDouble(*v);
+  s.shrink = real("-shrink", kDefaultShrink);
   // A value that is not a number is no more "at least 0" than a negative one.
   if (!(s.shrink >= 0)) {
     out << "Incorrect shrink\n";
@@ -128,8 +192,7 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     return 1;
   }
 
-  s.PeakThreshold = kDefaultPeakLimit;
-  if (auto v = value("-peak-limit")) s.PeakThreshold = toDouble(*v);
+  s.PeakThreshold = real("-peak-limit", kDefaultPeakLimit);
   if (!(s.PeakThreshold >= 0)) {
     out << "Incorrect peak_threshold\n";
     return 1;
@@ -140,8 +203,13 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
 
   s.inlimit = kDefaultInlimit;
   if (auto v = value("-inlimit")) {
-    s.inlimit = toDouble(*v);
-    if (!(s.inlimit > 0)) s.inlimit = kDefaultInlimit;
+    double x = 0.0;
+    const bool number = parseDouble(*v, x);
+    if (x > 0)
+      s.inlimit = x;
+    else
+      replaced("-inlimit", *v, number ? "is not above 0" : "is not a number",
+               formatReal(kDefaultInlimit));
   }
   r.inlimit = s.inlimit;
   out << "inlimit = " << s.inlimit << "\n";

@@ -20,6 +20,11 @@ extern const char* const kSwitchNames[15];
 // collected again in its own turn.
 std::vector<std::string> collectSwitches(int argc, const char* const* argv);
 
+// A warning for every argument that looks like a switch (starts with '-') but
+// is none and is not the value of the switch before it, naming the closest
+// known switch.
+void warnUnknownSwitches(int argc, const char* const* argv, std::ostream& warnings);
+
 // Value of the first occurrence of name in Switches; none when the name is
 // missing or its first occurrence is the last element.
 std::optional<std::string> switchValue(const std::vector<std::string>& Switches,
@@ -34,6 +39,8 @@ struct Settings {
   ScanSettings scan;
 };
 
-// Fixes the settings from Switches, printing the tool's messages to out.
-// Returns 0, or 1 after a settings error (its message already printed).
-int fixSettings(const std::vector<std::string>& Switches, Settings& settings, std::ostream& out);
+// Fixes the settings from Switches, printing the tool's messages to out and
+// a warning for each value that does not convert to warnings. Returns 0, or
+// 1 after a settings error (its message already printed).
+int fixSettings(const std::vector<std::string>& Switches, Settings& settings, std::ostream& out,
+                std::ostream& warnings);

@@ -2,18 +2,44 @@
 // in file order, as the reader hands them to the scan.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A text per row, stored back to back.
+class TextColumn {
+ public:
+  void push(std::string_view text) {
+    bytes_.append(text);
+    ends_.push_back(bytes_.size());
+  }
+  std::string_view at(size_t i) const {
+    const size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  size_t size() const { return ends_.size(); }
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<size_t> ends_;
+};
 
 struct ChromBatch {
   std::string label;
   std::vector<int32_t> Lvec;  // positions as read
   std::vector<double> Svec;   // association strength of each row: -log10 p
+  TextColumn ptext;           // the p-value column's text of each row, as written
   void clear() {
     label.clear();
     Lvec.clear();
     Svec.clear();
+    ptext.clear();
   }
   size_t size() const { return Lvec.size(); }
   bool empty() const { return Lvec.empty(); }

@@ -177,6 +177,18 @@ struct ZstdDecoder final : Decoder {
 
 }  // namespace
 
+const char* formatName(InputFormat format) {
+  switch (format) {
+    case InputFormat::Gzip:
+      return "gzip";
+    case InputFormat::Zstd:
+      return "zstd";
+    case InputFormat::Plain:
+      break;
+  }
+  return "plain";
+}
+
 InputFormat detectFormat(const unsigned char* head, size_t n) {
   if (n >= 2 && std::equal(kGzipMagic, kGzipMagic + 2, head)) return InputFormat::Gzip;
   if (n >= 4 && std::equal(kZstdMagic, kZstdMagic + 4, head)) return InputFormat::Zstd;

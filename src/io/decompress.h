@@ -8,6 +8,9 @@
 
 enum class InputFormat { Plain, Gzip, Zstd };
 
+// "gzip", "zstd" or "plain".
+const char* formatName(InputFormat format);
+
 // Bytes needed to tell the formats apart.
 constexpr size_t kFormatProbeBytes = 4;
 

@@ -1,9 +1,12 @@
 #include "io/pvalue.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "base/text.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,17 +14,12 @@
 
 namespace {
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
 bool strengthBelowRange(std::string_view s, double& strength) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  s = trim(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
 
   // The value is sig * 10^scale; 19 digits fit a 64-bit integer exactly.
@@ -111,4 +109,31 @@ bool PValueScreen::surelyAbove(std::string_view text, const char* readableEnd) c
   (void)s;
   return false;
 #endif
+}
+
+PValueReader::PValueReader(double inlimit, bool log10p)
+    : inlimit_(inlimit), log10p_(log10p), minStrength_(-std::log10(inlimit)), screen_(inlimit) {}
+
+PValueFate PValueReader::read(std::string_view text, const char* readableEnd,
+                              double& strength) const {
+  double value = 0.0;
+  if (log10p_) {
+    if (!convertPValue(text, value) || std::isnan(value) || value == HUGE_VAL)
+      return PValueFate::Unusable;
+    if (!(value >= minStrength_)) return PValueFate::AboveLimit;
+    strength = value > 0 ? value : 0.0;
+    return PValueFate::Kept;
+  }
+  // Most rows of a genome-wide file end here, unconverted.
+  if (screen_.surelyAbove(text, readableEnd)) return PValueFate::AboveLimit;
+  if (!convertPValue(text, value)) {
+    // Too small for a double; the text still holds its strength.
+    return strengthBelowRange(text, strength) ? PValueFate::Kept : PValueFate::Unusable;
+  }
+  if (!(value > 0)) return PValueFate::Unusable;  // zero, negative or NaN
+  if (!(value <= inlimit_)) return PValueFate::AboveLimit;
+  // Below the normal range the double has lost digits that the text still has.
+  if (value < DBL_MIN && strengthBelowRange(text, strength)) return PValueFate::Kept;
+  strength = -std::log10(value);
+  return PValueFate::Kept;
 }

@@ -6,12 +6,13 @@
 
 #include "base/numtext.h"
 
-// The same value as toDouble(text), faster for the plain forms p-values are
-// written in ("0.5609", "3.2e-07"): with at most 15 digits and a decimal
-// exponent within 22, the digits and the power of ten are exact doubles, so
-// one correctly rounded division or product gives the correctly rounded value.
-// Everything else goes through toDouble.
-inline double readPValue(std::string_view text) {
+// Converts the plain forms p-values are written in ("0.5609", "3.2e-07")
+// faster than parseDouble, to the same value: with at most 15 digits and a
+// decimal exponent within 22, the digits and the power of ten are exact
+// doubles, so one correctly rounded division or product gives the correctly
+// rounded value. Everything else goes through parseDouble. False when the
+// text is not a number.
+inline bool convertPValue(std::string_view text, double& value) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -27,19 +28,26 @@ inline double readPValue(std::string_view text) {
       sig = sig * 10 + static_cast<unsigned>(*s - '0');
     }
   }
-  if (digits == 0 || digits > 15) return toDouble(text);
+  if (digits == 0 || digits > 15) return parseDouble(text, value);
   if (s < end && (*s == 'e' || *s == 'E')) {
     ++s;
     bool neg = false;
     if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
-    if (s == end || end - s > 3) return toDouble(text);
+    if (s == end || end - s > 3) return parseDouble(text, value);
     int e = 0;
     for (; s < end && static_cast<unsigned char>(*s - '0') < 10; ++s) e = e * 10 + (*s - '0');
     scale += neg ? -e : e;
   }
-  if (s != end || scale < -22 || scale > 22) return toDouble(text);
+  if (s != end || scale < -22 || scale > 22) return parseDouble(text, value);
   const double v = static_cast<double>(sig);
-  return scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+  value = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+  return true;
+}
+
+// The value of a p-value text as toDouble reads it (0.0 when it does not convert).
+inline double readPValue(std::string_view text) {
+  double v = 0.0;
+  return convertPValue(text, v) ? v : 0.0;
 }
 
 // A quick test that most p-values lie above the limit, without converting
@@ -64,3 +72,24 @@ class PValueScreen {
 // decimal logarithm, taken from the digits and exponent of the text, and
 // returns true. Zero, negative, larger or invalid text: false.
 bool strengthBelowRange(std::string_view text, double& strength);
+
+// What becomes of a row by its p-value text.
+enum class PValueFate { Kept, Unusable, AboveLimit };
+
+// Reads the p-value column of the rows, as p-values or as -log10 p. A
+// p-value must be a positive number (a text below the double range, such as
+// 1e-400, is one); it is kept when it is at most the inclusion limit, with
+// strength -log10 p. A -log10 p value must be a number below +infinity; it
+// is kept when it reaches -log10 of the limit, a negative one counting as 0.
+class PValueReader {
+ public:
+  PValueReader(double inlimit, bool log10p);
+  // The bytes from the end of text up to readableEnd may be read (never used).
+  PValueFate read(std::string_view text, const char* readableEnd, double& strength) const;
+
+ private:
+  double inlimit_;
+  bool log10p_;
+  double minStrength_;  // -log10 inlimit: the same rows as p <= inlimit
+  PValueScreen screen_;
+};

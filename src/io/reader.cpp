@@ -1,6 +1,6 @@
 #include "io/reader.h"
 
-#include <cfloat>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -14,37 +14,44 @@
 
 namespace {
 
-// Memory for the order check stays bounded when the label column holds
-// something else (a marker name): past this many labels the check stops.
+// Memory for the label tracking stays bounded when the label column holds
+// something else (a marker name): past this many labels it stops.
 constexpr size_t kMaxTrackedLabels = 1 << 16;
 
 bool sameText(std::string_view a, const std::string& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// -log10 p as the scan would take it, except below the normal double range,
-// where the double has lost some or all of its digits and the text has not.
-double strengthOf(double p, std::string_view text) {
-  double strength = 0.0;
-  if (p >= 0 && p < DBL_MIN && strengthBelowRange(text, strength)) return strength;
-  return p > 0 ? -std::log10(p) : 0.0;
+// Positions are mostly short runs of digits; anything else takes the general way.
+inline bool readPosition(std::string_view text, int32_t& value) {
+  if (text.size() - 1 < 9) {  // 1 to 9 characters
+    int32_t v = 0;
+    for (char c : text) {
+      const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+      if (d > 9) return parsePosition(text, value);
+      v = v * 10 + static_cast<int32_t>(d);
+    }
+    value = v;
+    return true;
+  }
+  return parsePosition(text, value);
 }
 
 }  // namespace
 
 // One open input and the state of its row loop.
 struct InputState {
-  InputState(ByteSourcePtr source, double inlimit)
-      : src(std::move(source)), lines(*src), screen(inlimit) {}
+  InputState(ByteSourcePtr source, const ReadSettings& s)
+      : src(std::move(source)), lines(*src), pvalues(s.inlimit, s.log10p) {}
 
   ByteSourcePtr src;
   LineReader lines;
   RowSplitter split{"\t", RowColumns{}};
-  PValueScreen screen;
+  PValueReader pvalues;
   ChromBatch pending;  // the batch being collected, pending.label its label
   bool any = false;    // a row has been counted
-  // Order checks.
-  std::unordered_set<std::string> doneLabels;
+  // Order checks and the label count.
+  std::unordered_set<std::string> doneLabels, labels;
   bool labelWarned = false, positionWarned = false;
 };
 
@@ -64,9 +71,14 @@ bool AssocReader::open(const std::string& filename) {
   headerSkipped_ = false;
   error_ = ReadError::None;
   missingColumn_.clear();
+  errorReason_.clear();
+  counts_ = InputCounts{};
   ByteSourcePtr src = openSource(filename);
-  if (!src) return fail(ReadError::NotFound);
-  in_ = std::make_unique<InputState>(std::move(src), s_.inlimit);
+  if (!src) {
+    errorReason_ = std::strerror(errno);
+    return fail(ReadError::NotFound);
+  }
+  in_ = std::make_unique<InputState>(std::move(src), s_);
   LineReader& lines = in_->lines;
 
   std::string_view line;
@@ -75,6 +87,10 @@ bool AssocReader::open(const std::string& filename) {
     headerSkipped_ = true;
     lastHeader.assign(line);
     for (int32_t k = 1; k < s_.header_size && lines.next(line); ++k) lastHeader.assign(line);
+  }
+  if (lines.failed()) {
+    errorReason_ = sourceError(*in_->src);
+    return fail(ReadError::CannotRead);
   }
   RowColumns cols{s_.lcolumn, s_.pcolumn, s_.chrcolumn};
   // Named columns are looked up in every input's own header; an input without
@@ -100,21 +116,41 @@ bool AssocReader::next(ChromBatch& batch) {
   InputState& in = *in_;
   LineReader& lines = in.lines;
   ChromBatch& pending = in.pending;
+  InputCounts& counts = counts_;
   const std::string& missing = s_.missing;
-  const double minStrength = -std::log10(s_.inlimit);
   std::string_view line;
   RowFields f;
+  const auto notKept = [&](NotKept why) {
+    const int k = static_cast<int>(why);
+    if (counts.notKept[k]++ == 0) counts.firstLine[k] = lines.lineNumber();
+  };
+  const auto countLabel = [&](const std::string& label) {
+    if (in.labels.size() < kMaxTrackedLabels)
+      counts.labels += in.labels.insert(label).second;
+    else if (!in.labels.count(label))
+      counts.labelsCapped = true;
+  };
   bool ready = false;  // batch holds a finished batch
   while (!ready && lines.next(line)) {
     if (line.empty()) continue;
-    if (!in.split.locate(line, lines.readableEnd(), f)) continue;
-    if (sameText(f.pvalue, missing) || sameText(f.position, missing)) continue;
-    const bool above = !s_.log10p && in.screen.surelyAbove(f.pvalue, lines.readableEnd());
-    const double value = above ? HUGE_VAL : readPValue(f.pvalue);
-    // Every counted row takes part in the batching, kept or not: a row above
-    // the inclusion limit still ends the batch when its label changes.
+    ++counts.rows;
+    if (!in.split.locate(line, lines.readableEnd(), f)) {
+      notKept(NotKept::TooFewFields);
+      continue;
+    }
+    if (sameText(f.pvalue, missing) || sameText(f.position, missing)) {
+      notKept(NotKept::MissingValue);
+      continue;
+    }
+    double strength = 0.0;
+    const PValueFate fate = in.pvalues.read(f.pvalue, lines.readableEnd(), strength);
+    int32_t pos = 0;
+    const bool positionOk = readPosition(f.position, pos);
+    // Every counted row takes part in the batching, kept or not: a row that is
+    // not kept still ends the batch when its label changes.
     if (!in.any) {
       pending.label.assign(f.label);
+      countLabel(pending.label);
       in.any = true;
     } else if (!sameText(f.label, pending.label)) {
       if (!pending.empty()) {
@@ -128,6 +164,7 @@ bool AssocReader::next(ChromBatch& batch) {
       const bool track = !in.labelWarned && in.doneLabels.size() < kMaxTrackedLabels;
       if (track) in.doneLabels.insert(pending.label);
       pending.label.assign(f.label);
+      countLabel(pending.label);
       if (track && in.doneLabels.count(pending.label)) {
         in.labelWarned = true;
         in.doneLabels.clear();
@@ -137,26 +174,34 @@ bool AssocReader::next(ChromBatch& batch) {
                      "chromosome\n";
       }
     }
-    double strength = 0.0;
-    if (s_.log10p) {
-      if (!(value >= minStrength)) continue;
-      strength = value > 0 ? value : 0.0;
-    } else {
-      if (!(value <= s_.inlimit)) continue;
-      strength = strengthOf(value, f.pvalue);
+    if (fate == PValueFate::Unusable) {
+      notKept(NotKept::PValue);
+      continue;
     }
-    const int32_t pos = toInt(f.position);
+    if (!positionOk) {
+      notKept(NotKept::Position);
+      continue;
+    }
+    if (fate == PValueFate::AboveLimit) {
+      notKept(NotKept::AboveLimit);
+      continue;
+    }
     if (!in.positionWarned && !pending.empty() && pos < pending.Lvec.back()) {
       in.positionWarned = true;
       warnings_ << "Warning: " << filename_ << " line " << lines.lineNumber()
                 << ": positions decrease within chromosome " << pending.label
                 << "; the input is not sorted by position\n";
     }
+    ++counts.kept;
     pending.Lvec.push_back(pos);
     pending.Svec.push_back(strength);
+    pending.ptext.push(f.pvalue);
   }
   if (ready) return true;
-  if (lines.failed()) return fail(ReadError::CannotRead);
+  if (lines.failed()) {
+    errorReason_ = sourceError(*in.src);
+    return fail(ReadError::CannotRead);
+  }
   if (!pending.empty()) {
     batch.clear();
     std::swap(batch, pending);

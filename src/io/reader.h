@@ -30,6 +30,27 @@ struct ReadSettings {
   double inlimit = kDefaultInlimit;
 };
 
+// Why a row is not kept: the first that applies, in this order.
+enum class NotKept {
+  TooFewFields,  // fewer fields than the last needed column
+  MissingValue,  // the position or p-value field is the missing-value marker
+  PValue,        // the p-value is not a positive number (or not a -log10 p)
+  Position,      // the position is not a whole number in 0..2147483647
+  AboveLimit,    // the p-value lies above the inclusion limit
+};
+inline constexpr int kNotKeptReasons = 5;
+
+// What became of the rows of one input.
+struct InputCounts {
+  int64_t rows = 0;  // non-empty lines after the header lines
+  int64_t kept = 0;
+  int64_t notKept[kNotKeptReasons] = {};
+  int64_t firstLine[kNotKeptReasons] = {};  // line of the first such row; 0 for none
+  int64_t labels = 0;                       // distinct chromosome labels of counted rows
+  bool labelsCapped = false;                // more labels than were tracked
+  int64_t count(NotKept r) const { return notKept[static_cast<int>(r)]; }
+};
+
 enum class ReadError {
   None,
   NotFound,        // the input cannot be opened
@@ -59,6 +80,9 @@ class AssocReader {
 
   ReadError error() const { return error_; }
   const std::string& missingColumn() const { return missingColumn_; }
+  // The system's reason for NotFound or CannotRead.
+  const std::string& errorReason() const { return errorReason_; }
+  const InputCounts& counts() const { return counts_; }
 
  private:
   bool fail(ReadError e);
@@ -69,5 +93,6 @@ class AssocReader {
   std::string filename_;
   bool headerSkipped_ = false;
   ReadError error_ = ReadError::None;
-  std::string missingColumn_;
+  std::string missingColumn_, errorReason_;
+  InputCounts counts_;
 };

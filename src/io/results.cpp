@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/numtext.h"
 
@@ -64,6 +65,7 @@ bool ResultsFile::open(const std::string& path) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   failed_ = false;
+  reason_.clear();
   buf_.clear();
   return fd_ >= 0;
 }
@@ -85,6 +87,7 @@ void ResultsFile::drain() {
       continue;
     } else {
       failed_ = true;  // a full disk reports 0 or ENOSPC
+      reason_ = n < 0 ? std::strerror(errno) : "no space left on the device";
     }
   }
   buf_.clear();
@@ -99,7 +102,10 @@ bool ResultsFile::close() {
   if (fd_ < 0) return !failed_;
   drain();
   // A network file system may report a failed write only here.
-  if (::close(fd_) != 0) failed_ = true;
+  if (::close(fd_) != 0 && !failed_) {
+    failed_ = true;
+    reason_ = std::strerror(errno);
+  }
   fd_ = -1;
   return !failed_;
 }

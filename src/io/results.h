@@ -27,7 +27,8 @@ class ResultsFile {
   ResultsFile(const ResultsFile&) = delete;
   ResultsFile& operator=(const ResultsFile&) = delete;
 
-  // Creates the file or empties an existing one. False when it cannot be opened.
+  // Creates the file or empties an existing one. False when it cannot be
+  // opened (errno tells why).
   bool open(const std::string& path);
   void writeHeader();
   void writeRow(std::string_view filename, std::string_view label, const PeakRow& row);
@@ -36,10 +37,13 @@ class ResultsFile {
   // Flushes and closes; false when anything was not written completely.
   bool close();
   bool failed() const { return failed_; }
+  // The system's reason for the first failed write.
+  const std::string& errorReason() const { return reason_; }
 
  private:
   void drain();
   int fd_ = -1;
   bool failed_ = false;
+  std::string reason_;
   std::string buf_;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -125,20 +127,14 @@ bool RowSplitter::locateByText(std::string_view line, RowFields& out) const {
   }
 }
 
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
-
 bool RowSplitter::locateByBlanks(std::string_view line, RowFields& out) const {
   const char* p = line.data();
   const char* const end = p + line.size();
   for (int32_t k = 1; k <= last_; ++k) {
-    while (p < end && isBlank(*p)) ++p;
+    while (p < end && isFieldBlank(*p)) ++p;
     if (p == end) return false;
     const char* b = p;
-    while (p < end && !isBlank(*p)) ++p;
+    while (p < end && !isFieldBlank(*p)) ++p;
     const std::string_view field(b, static_cast<size_t>(p - b));
     if (k == cols_.lcolumn) out.position = field;
     if (k == cols_.pcolumn) out.pvalue = field;
@@ -153,10 +149,10 @@ std::vector<std::string_view> splitFields(std::string_view line, std::string_vie
   if (whitespace) {
     size_t i = 0;
     while (i < line.size()) {
-      while (i < line.size() && isBlank(line[i])) ++i;
+      while (i < line.size() && isFieldBlank(line[i])) ++i;
       if (i == line.size()) break;
       const size_t b = i;
-      while (i < line.size() && !isBlank(line[i])) ++i;
+      while (i < line.size() && !isFieldBlank(line[i])) ++i;
       fields.push_back(line.substr(b, i - b));
     }
     return fields;

@@ -41,6 +41,10 @@ struct ByteSource {
 
   int fd = -1;
   bool failed = false;  // once a read fails, every later read fails
+  InputFormat format = InputFormat::Plain;
+  // Why reading failed. The decoding thread writes it before it publishes
+  // its last buffer, so the caller reads it once that buffer is seen.
+  std::string why;
 
   // Bytes read to choose the format; a plain source returns them first.
   unsigned char head[kFormatProbeBytes];
@@ -101,6 +105,7 @@ void ByteSource::decodeAhead() {
     while (outLen > 0) {
       if (!decoder->run(in, inLen, out, outLen)) {
         last = bad = true;
+        why = std::string("damaged ") + formatName(format) + " data";
         break;
       }
       if (outLen == 0) break;
@@ -108,6 +113,11 @@ void ByteSource::decodeAhead() {
         // A stream cut short, or stray bytes the decoder could not place.
         last = true;
         bad = !decoder->atBoundary() || inLen > 0;
+        if (!decoder->atBoundary())
+          why =
+              std::string("the ") + formatName(format) + " data end early (the file is cut short)";
+        else if (inLen > 0)
+          why = std::string("unexpected bytes after the ") + formatName(format) + " data";
         break;
       }
       std::memmove(inBuf.data(), in, inLen);
@@ -116,6 +126,7 @@ void ByteSource::decodeAhead() {
       long got = room > 0 ? readFd(fd, inBuf.data() + inLen, room) : -1;
       if (got < 0) {
         last = bad = true;
+        why = std::strerror(errno);
         break;
       }
       if (got == 0) inputEnded = true;
@@ -170,6 +181,7 @@ long ByteSource::readPlain(char* buf, size_t cap) {
   long got = readFd(fd, buf + k, cap - k);
   if (got < 0) {
     failed = true;
+    why = std::strerror(errno);
     return k > 0 ? static_cast<long>(k) : -1;
   }
   return static_cast<long>(k) + got;
@@ -183,6 +195,7 @@ ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes)
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
+    errno = EISDIR;
     return nullptr;
   }
   ByteSourcePtr s(new ByteSource);
@@ -195,17 +208,22 @@ ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes)
 
   while (s->headLen < kFormatProbeBytes) {
     long got = readFd(fd, s->head + s->headLen, kFormatProbeBytes - s->headLen);
-    if (got < 0) s->failed = true;
+    if (got < 0) {
+      s->failed = true;
+      s->why = std::strerror(errno);
+    }
     if (got <= 0) break;
     s->headLen += static_cast<size_t>(got);
   }
   if (s->failed) return s;
-  InputFormat format = detectFormat(s->head, s->headLen);
+  const InputFormat format = detectFormat(s->head, s->headLen);
+  s->format = format;
   if (format == InputFormat::Plain) return s;
 
   s->decoder = makeDecoder(format);
   if (!s->decoder) {
     s->failed = true;  // a format this build cannot decode
+    s->why = std::string("this build reads no ") + formatName(format);
     return s;
   }
   // Room for the bytes a decoder leaves unconsumed at a stream boundary.
@@ -216,11 +234,16 @@ ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes)
     s->worker = std::thread(&ByteSource::decodeAhead, s.get());
   } catch (const std::system_error&) {
     s->failed = true;
+    s->why = "cannot start the decoding thread";
   }
   return s;
 }
 
 ByteSourcePtr openSource(const std::string& path) { return openSourceSized(path, SourceSizes{}); }
+
+const std::string& sourceError(const ByteSource& src) { return src.why; }
+
+InputFormat sourceFormat(const ByteSource& src) { return src.format; }
 
 long readSource(ByteSource& src, char* buf, size_t cap) {
   if (src.failed) return -1;

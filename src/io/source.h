@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "io/decompress.h"
+
 struct ByteSource;
 
 struct ByteSourceDeleter {
@@ -13,8 +15,13 @@ struct ByteSourceDeleter {
 };
 using ByteSourcePtr = std::unique_ptr<ByteSource, ByteSourceDeleter>;
 
-// nullptr when the file cannot be opened.
+// nullptr when the file cannot be opened (errno tells why).
 ByteSourcePtr openSource(const std::string& path);
+
+// Why the source failed (empty while it has not).
+const std::string& sourceError(const ByteSource& src);
+// The format recognised from the first bytes.
+InputFormat sourceFormat(const ByteSource& src);
 
 // Copies up to cap bytes into buf. Returns the count, 0 at the end of the
 // data, -1 when the file cannot be read or decoded (truncated, corrupt).

@@ -44,7 +44,8 @@ TEST(ClockTexts, TimeOfDayAndDate) {
 
 namespace {
 
-const char* const kBanner = "\nPeakloom v. 0.1\nInfo: peakloom-maintainers@users.noreply.example\n\n";
+const char* const kBanner =
+    "\nPeakloom v. 0.1\nInfo: peakloom-maintainers@users.noreply.example\n\n";
 
 // Replaces the clock texts so that whole outputs can be compared.
 std::string maskClock(const std::string& out) {
@@ -62,8 +63,12 @@ TEST(ProgramEntry, WholeOutputOfShortRuns) {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::string err = "";
   } cases[] = {
-      {{}, 1, std::string(kBanner) + "\nSTART TIME: <clock>\n\nYou need to specify '-file' or '-list'.\n\n"},
+      {{},
+       1,
+       std::string(kBanner) +
+           "\nSTART TIME: <clock>\n\nYou need to specify '-file' or '-list'.\n\n"},
       // The last argument is never a switch name: "-file" at the end is not collected.
       {{"-lcolumn", "1", "-file"},
        1,
@@ -73,28 +78,35 @@ TEST(ProgramEntry, WholeOutputOfShortRuns) {
       {{"-x", "3", "-file", "a.txt"},
        1,
        std::string(kBanner) + "1  -x\n2  3\n3  -file\n4  a.txt\n\nSTART TIME: <clock>\n\n"
-                              "output name = input name + '.out'\nIncorrect lcolumn\n"},
+                              "output name = input name + '.out'\nIncorrect lcolumn\n",
+       "Warning: unknown switch -x is ignored (the closest known switch is -out)\n"},
   };
   for (const auto& c : cases) {
     RunResult r = runPeakloom(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(maskClock(r.out), c.out);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
 TEST(ProgramEntry, CompletedRunEndsWithEndReportAndElapsedTime) {
   TempDir dir;
   writeFile(dir.file("in.tsv"), "");
-  RunResult r = runPeakloom({"-file", "in.tsv", "-lcolumn", "1", "-pcolumn", "2", "-chrcolumn",
-                             "3"},
-                            dir.path);
+  RunResult r = runPeakloom(
+      {"-file", "in.tsv", "-lcolumn", "1", "-pcolumn", "2", "-chrcolumn", "3"}, dir.path);
   EXPECT_EQ(r.status, 0);
   std::string tail = "inlimit = 0.001\nEND TIME: <clock>\n\nDONE in <elapsed>\n\n";
   std::string masked = maskClock(r.out);
   ASSERT_GE(masked.size(), tail.size());
   EXPECT_EQ(masked.substr(masked.size() - tail.size()), tail);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err,
+            "Warning: in.tsv: no row was kept: it has no rows after its header lines\n"
+            "input=in.tsv\trows=0\tkept=0\ttoo_few_fields=0\ttoo_few_fields_first_line=.\t"
+            "missing_value=0\tmissing_value_first_line=.\tp_not_usable=0\t"
+            "p_not_usable_first_line=.\tposition_not_usable=0\tposition_not_usable_first_line=.\t"
+            "above_inlimit=0\tabove_inlimit_first_line=.\tlabels=0\tpeaks=0\t"
+            "strongest_outside_peaks_chrom=.\tstrongest_outside_peaks_pos=.\t"
+            "strongest_outside_peaks_p=.\n");
 }
 
 TEST(ProgramEntry, HelpAndVersion) {
@@ -103,9 +115,9 @@ TEST(ProgramEntry, HelpAndVersion) {
     RunResult r = runPeakloom(args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind(kBanner, 0), 0u);
-    for (const char* sw : {"-file", "-list", "-out", "-delim", "-lcolumn", "-pcolumn",
-                           "-chrcolumn", "-header", "-header-size", "-shrink", "-dots",
-                           "-peak-limit", "-missing", "-inlimit", "Example"})
+    for (const char* sw :
+         {"-file", "-list", "-out", "-delim", "-lcolumn", "-pcolumn", "-chrcolumn", "-header",
+          "-header-size", "-shrink", "-dots", "-peak-limit", "-missing", "-inlimit", "Example"})
       EXPECT_NE(r.out.find(sw), std::string::npos) << sw;
     EXPECT_EQ(r.out.find("START TIME"), std::string::npos);
     EXPECT_EQ(r.err, "");

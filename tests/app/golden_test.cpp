@@ -12,7 +12,7 @@ TEST(GoldenOutput, BundledExamples) {
                                "yes", "-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "8"},
                               src);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(withoutSummaries(r.err), "");
     EXPECT_EQ(readFile(out), readFile(src + "/tests/fixtures/golden/" + name + ".out")) << name;
   }
 }

@@ -14,15 +14,16 @@ std::vector<std::string> collect(std::vector<std::string> args) {
 
 struct Outcome {
   int status;
-  std::string out;
+  std::string out, warnings;
   Settings settings;
 };
 
 Outcome fix(const std::vector<std::string>& args) {
   Outcome o;
-  std::ostringstream out;
-  o.status = fixSettings(collect(args), o.settings, out);
+  std::ostringstream out, warnings;
+  o.status = fixSettings(collect(args), o.settings, out, warnings);
   o.out = out.str();
+  o.warnings = warnings.str();
   return o;
 }
 

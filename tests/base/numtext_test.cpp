@@ -10,12 +10,22 @@ TEST(RealFormatting, GeneralNotationSixDigits) {
     double x;
     const char* text;
   } cases[] = {
-      {1234567.0, "1.23457e+06"}, {0.5, "0.5"}, {199.0, "199"}, {0.0001, "0.0001"},
-      {0.00001, "1e-05"}, {8000.0, "8000"}, {1.5e6, "1.5e+06"}, {0.000125, "0.000125"},
-      {0.0, "0"}, {-0.0, "-0"}, {-2.5, "-2.5"},
+      {1234567.0, "1.23457e+06"},
+      {0.5, "0.5"},
+      {199.0, "199"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {8000.0, "8000"},
+      {1.5e6, "1.5e+06"},
+      {0.000125, "0.000125"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {-2.5, "-2.5"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
-      {std::nan(""), "nan"}, {-std::nan(""), "nan"}, {0.0 / std::nan(""), "nan"},
+      {std::nan(""), "nan"},
+      {-std::nan(""), "nan"},
+      {0.0 / std::nan(""), "nan"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatReal(c.x), c.text) << c.x;
 }
@@ -32,9 +42,20 @@ TEST(IntegerText, UncheckedConversion) {
     const char* text;
     int32_t value;
   } cases[] = {
-      {"12", 12}, {"-7", -7}, {"+3", 3}, {" 42 ", 42}, {"12.5", 0}, {"two", 0}, {"", 0},
-      {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", 0},
-      {"99999999999999999999", 0}, {"1e3", 0}, {"--1", 0}, {"0x10", 0},
+      {"12", 12},
+      {"-7", -7},
+      {"+3", 3},
+      {" 42 ", 42},
+      {"12.5", 0},
+      {"two", 0},
+      {"", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", 0},
+      {"99999999999999999999", 0},
+      {"1e3", 0},
+      {"--1", 0},
+      {"0x10", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(toInt(c.text), c.value) << c.text;
 }
@@ -44,10 +65,32 @@ TEST(RealText, UncheckedConversion) {
     const char* text;
     double value;
   } cases[] = {
-      {"0.001", 0.001}, {"1e-5", 1e-5}, {"-0.5", -0.5}, {"+2", 2.0}, {" 3.5\t", 3.5},
-      {".5", 0.5}, {"abc", 0.0}, {"", 0.0}, {"1e400", 0.0}, {"0x1p3", 0.0}, {"1,5", 0.0},
-      {"inf", HUGE_VAL}, {"-inf", -HUGE_VAL}, {"infinity", 0.0}, {"NA", 0.0},
+      {"0.001", 0.001},
+      {"1e-5", 1e-5},
+      {"-0.5", -0.5},
+      {"+2", 2.0},
+      {" 3.5\t", 3.5},
+      {".5", 0.5},
+      {"abc", 0.0},
+      {"", 0.0},
+      {"1e400", 0.0},
+      {"0x1p3", 0.0},
+      {"1,5", 0.0},
+      {"inf", HUGE_VAL},
+      {"-inf", -HUGE_VAL},
+      {"NA", 0.0},
+      // The words the C library reads, in any letter case, with a sign.
+      {"infinity", HUGE_VAL},
+      {"Inf", HUGE_VAL},
+      {"+INF", HUGE_VAL},
+      {"-Infinity", -HUGE_VAL},
+      {" inF ", HUGE_VAL},
+      {"infinit", 0.0},
+      {"infx", 0.0},
+      {"--inf", 0.0},
+      {"nanq", 0.0},
   };
   for (const auto& c : cases) EXPECT_EQ(toDouble(c.text), c.value) << c.text;
-  EXPECT_TRUE(std::isnan(toDouble("nan")));
+  for (const char* text : {"nan", "NaN", "NAN", "-nan", "+NaN", " nan\t"})
+    EXPECT_TRUE(std::isnan(toDouble(text))) << text;
 }

@@ -49,7 +49,9 @@ TEST(ReaderRuns, ListRunWritesOneResultsFilePerInput) {
   const RunResult r = runPeakloom(
       withColumns({"-list", "list.txt", "-out", "ignored.out", "-header", "yes"}), dir.path);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(withoutSummaries(r.err),
+            "Warning: b.tsv: no row was kept: it has no rows after its header lines\n");
+  EXPECT_EQ(summaryLines(r.err).size(), 3u);
   const std::string loop = loopOutput(r.out);
   EXPECT_EQ(
       loop.rfind("extract header of size 1\nextract header of size 1\nextract header of size 1\n"
@@ -89,7 +91,9 @@ TEST(ReaderRuns, FileErrorsEndTheRunWithStatusOne) {
       {"results file on a full device",
        {"-file", "a.tsv", "-out", "/dev/full"},
        "Cannot write results file /dev/full\n"},
-      {"results file cannot be opened", {"-file", "a.tsv", "-out", "."}, ""},
+      {"results file cannot be opened",
+       {"-file", "a.tsv", "-out", "."},
+       "Cannot write results file .\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +104,6 @@ TEST(ReaderRuns, FileErrorsEndTheRunWithStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(loopOutput(r.out), c.loop);
     EXPECT_FALSE(hasEndReport(r.out));
-    EXPECT_EQ(r.err, "");
   }
   TempDir dir;
   writeFile(dir.file("a.tsv"), towerInput());
@@ -118,7 +121,7 @@ TEST(ReaderRuns, UnsortedInputIsAnalysedWithAWarning) {
   const RunResult r = runPeakloom(withColumns({"-file", "u.tsv"}), dir.path);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(hasEndReport(r.out));
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(withoutSummaries(r.err),
             "Warning: u.tsv line 3: chromosome 1 appears again after other chromosomes; the input "
             "is not sorted by chromosome\n"
             "Warning: u.tsv line 4: positions decrease within chromosome 1; the input is not "

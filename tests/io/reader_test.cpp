@@ -76,8 +76,8 @@ TEST(ChromosomeBatching, RowsToBatches) {
     std::string warning = "";  // expected in standard error; nothing when empty
   } cases[] = {
       {"labels 1,1,2,2,1 give three batches",
-       "1\t10\t0.0001\n1\t20\t0.0002\n2\t30\t1e-05\n2\t40\t0.001\n1\t50\t0\n", nullptr,
-       "1=10@0.0001,20@0.0002;2=30@1e-05,40@0.001;1=50@1", false,
+       "1\t10\t0.0001\n1\t20\t0.0002\n2\t30\t1e-05\n2\t40\t0.001\n1\t50\t0.0003\n", nullptr,
+       "1=10@0.0001,20@0.0002;2=30@1e-05,40@0.001;1=50@0.0003", false,
        "line 5: chromosome 1 appears again"},
       {"label change on a row above the limit",
        "1\t10\t0.0001\n2\t20\t0.5\n2\t30\t0.6\n3\t40\t0.0005\n", nullptr, "1=10@0.0001;3=40@0.0005",
@@ -87,9 +87,10 @@ TEST(ChromosomeBatching, RowsToBatches) {
       {"NA label is a label", "NA\t10\t0.0001\nNA\t20\t0.0002\n1\t30\t0.0003\n", nullptr,
        "NA=10@0.0001,20@0.0002;1=30@0.0003", false},
       {"missing p-value or position: not counted",
-       "1\t10\t0.0001\n2\t20\tNA\n2\tNA\t0.0001\n1\t30\tna\n", nullptr, "1=10@0.0001,30@1", false},
-      {"own missing marker", "1\t10\t-\n2\t20\tNA\n", [](ReadSettings& s) { s.missing = "-"; },
-       "2=20@1", false},
+       "1\t10\t0.0001\n2\t20\tNA\n2\tNA\t0.0001\n1\t30\t0.0003\n", nullptr, "1=10@0.0001,30@0.0003",
+       false},
+      {"own missing marker", "1\t10\t-\n2\t20\t0.0002\n", [](ReadSettings& s) { s.missing = "-"; },
+       "2=20@0.0002", false},
       {"blank separator, two blanks", "1  10 0.0001\n1 20 0.0002\n",
        [](ReadSettings& s) { s.separator = " "; }, "1=20@0.0002", false},
       {"two header lines", "CHR\tBP\tP\n#\t0\t0\n1\t10\t0.0001\n",
@@ -109,11 +110,11 @@ TEST(ChromosomeBatching, RowsToBatches) {
        false},
       {"carriage returns", "1\t10\t0.0001\r\n2\t20\t0.0002\r\n", nullptr, "1=10@0.0001;2=20@0.0002",
        false},
-      {"positions as read", "1\t12.5\t0.0001\n1\tx\t0.0001\n1\t-7\t0.0001\n1\t3000000000\t1e-4\n",
-       nullptr, "1=0@0.0001,0@0.0001,-7@0.0001,0@0.0001", false, "line 3: positions decrease"},
+      {"only whole positions are kept",
+       "1\t12.5\t0.0001\n1\tx\t0.0001\n1\t-7\t0.0001\n1\t3000000000\t1e-4\n1\t5.1e2\t1e-4\n",
+       nullptr, "1=510@0.0001", false},
       {"several-character separator", "1::10::0.0001\n1:::20::0.0002\n1::::30::0.0003\n",
-       [](ReadSettings& s) { s.separator = "::"; }, "1=10@0.0001,0@0.0002", false,
-       "line 2: positions decrease"},
+       [](ReadSettings& s) { s.separator = "::"; }, "1=10@0.0001", false},
       {"rows with too few fields are not counted", "1\t10\t0.0001\n2\t20\n1\t30\t0.0002\n3\n",
        nullptr, "1=10@0.0001,30@0.0002", false},
       {"columns in any order, one column twice", "0.0001,5,chrX\n0.5,6,chrX\n",
@@ -125,9 +126,9 @@ TEST(ChromosomeBatching, RowsToBatches) {
          s.inlimit = 5;
        },
        "chrX=5@5", false},
-      {"inlimit is inclusive, NaN never kept",
+      {"inlimit is inclusive, NaN and negative p-values never kept",
        "1\t10\t0.05\n1\t20\t0.050000001\n1\t30\tnan\n1\t40\t-1\n",
-       [](ReadSettings& s) { s.inlimit = 0.05; }, "1=10@0.05,40@1", false},
+       [](ReadSettings& s) { s.inlimit = 0.05; }, "1=10@0.05", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,12 +152,11 @@ TEST(ChromosomeBatching, StrengthsFollowTheText) {
       "1\t1\t1e-400\n1\t2\t2.5e-350\n1\t3\t0\n1\t4\t0e5\n1\t5\t1e-5\n"
       "1\t6\tna\n1\t7\t1.198e-323\n1\t8\t-0.5\n1\t9\t1e400\n");
   const std::vector<double>& strength = r.strengths;
-  ASSERT_EQ(strength.size(), 9u);
+  ASSERT_EQ(strength.size(), 4u);
   EXPECT_EQ(strength[0], 400.0);
   EXPECT_EQ(formatReal(strength[1]), "349.602");
-  EXPECT_EQ(strength[4], -std::log10(1e-5));
-  EXPECT_EQ(formatReal(strength[6]), "322.922");  // from the text, not from the subnormal
-  for (size_t i : {2, 3, 5, 7, 8}) EXPECT_EQ(strength[i], 0.0) << i;
+  EXPECT_EQ(strength[2], -std::log10(1e-5));
+  EXPECT_EQ(formatReal(strength[3]), "322.922");  // from the text, not from the subnormal
 }
 
 TEST(ChromosomeBatching, EncodingsGiveTheSameBatches) {

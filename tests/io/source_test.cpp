@@ -240,11 +240,13 @@ TEST(SourceEndToEnd, DamagedInputStopsAListRun) {
     const char* what;
     std::string second;
     int status;
+    std::string err;  // standard error besides the summary lines
   };
   const Case cases[] = {
-      {"intact zstd", readFile(kFixtures + "sim.tsv.zst"), 0},
-      {"truncated gzip", gz.substr(0, gz.size() - 8), 1},
-      {"corrupt zstd", zst, 1},
+      {"intact zstd", readFile(kFixtures + "sim.tsv.zst"), 0, ""},
+      {"truncated gzip", gz.substr(0, gz.size() - 8), 1,
+       "Error: two: the gzip data end early (the file is cut short)\n"},
+      {"corrupt zstd", zst, 1, "Error: two: damaged zstd data\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -256,7 +258,7 @@ TEST(SourceEndToEnd, DamagedInputStopsAListRun) {
     EXPECT_EQ(readFile(dir.file("one.out")), expected) << c.what;
     const bool reported = r.out.find("Cannot read input file two\n") != std::string::npos;
     EXPECT_EQ(reported, c.status != 0) << c.what << r.out;
-    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(withoutSummaries(r.err), c.err) << c.what;
   }
 }
 

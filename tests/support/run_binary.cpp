@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,4 +114,30 @@ std::vector<std::string> splitLines(const std::string& text) {
     start = nl + 1;
   }
   return lines;
+}
+
+std::string withoutSummaries(const std::string& err) {
+  std::string out;
+  for (const std::string& line : splitLines(err))
+    if (line.rfind("input=", 0) != 0) out += line + "\n";
+  return out;
+}
+
+std::vector<std::string> summaryLines(const std::string& err) {
+  std::vector<std::string> lines;
+  for (const std::string& line : splitLines(err))
+    if (line.rfind("input=", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+std::string summaryField(const std::string& line, const std::string& key) {
+  const std::string want = key + "=";
+  size_t at = 0;
+  while (at <= line.size()) {
+    const size_t end = std::min(line.find('\t', at), line.size());
+    if (line.compare(at, want.size(), want) == 0)
+      return line.substr(at + want.size(), end - at - want.size());
+    at = end + 1;
+  }
+  return "";
 }

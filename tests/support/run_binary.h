@@ -29,3 +29,11 @@ std::string readFile(const std::string& path);  // "" when missing
 bool fileExists(const std::string& path);
 // Lines of text, each without its line feed.
 std::vector<std::string> splitLines(const std::string& text);
+
+// Standard error without the per-input summary lines ("input=..."): the
+// warnings and error details alone.
+std::string withoutSummaries(const std::string& err);
+// The summary lines of standard error, in order.
+std::vector<std::string> summaryLines(const std::string& err);
+// The value of key in a summary line ("" when the key is missing).
+std::string summaryField(const std::string& line, const std::string& key);

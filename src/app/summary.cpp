@@ -1,0 +1,119 @@
+#include "app/summary.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+#include "base/numtext.h"
+
+void StrongestOutside::add(const ChromBatch& batch, const std::vector<PeakRow>& rows) {
+  // Ranges as [low, high]: with unsorted input a level's first position can
+  // lie above its last.
+  std::vector<std::pair<int32_t, int32_t>> ranges;
+  for (const PeakRow& r : rows) ranges.emplace_back(std::min(r.from, r.to), std::max(r.from, r.to));
+  std::sort(ranges.begin(), ranges.end());
+  // Merged into disjoint ranges, so that one search answers each marker.
+  size_t n = 0;
+  for (const auto& r : ranges) {
+    if (n > 0 && r.first <= ranges[n - 1].second)
+      ranges[n - 1].second = std::max(ranges[n - 1].second, r.second);
+    else
+      ranges[n++] = r;
+  }
+  ranges.resize(n);
+  const auto inside = [&](int32_t p) {
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(p, INT32_MAX));
+    return it != ranges.begin() && std::prev(it)->second >= p;
+  };
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const double s = batch.Svec[i];
+    if ((found && !(s > strength)) || std::isnan(s) || inside(batch.Lvec[i])) continue;
+    found = true;
+    strength = s;
+    chrom = batch.label;
+    pos = batch.Lvec[i];
+    ptext.assign(batch.ptext.at(i));
+  }
+}
+
+namespace {
+
+const char* const kReasonKeys[kNotKeptReasons] = {
+    "too_few_fields", "missing_value", "p_not_usable", "position_not_usable", "above_inlimit",
+};
+
+void field(std::string& out, const char* key, const std::string& value) {
+  if (!out.empty()) out += '\t';
+  out += key;
+  out += '=';
+  out += value;
+}
+
+std::string number(int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+std::string summaryLine(const std::string& input, const InputCounts& c, int64_t peaks,
+                        const StrongestOutside& outside) {
+  std::string out;
+  field(out, "input", input);
+  field(out, "rows", number(c.rows));
+  field(out, "kept", number(c.kept));
+  for (int k = 0; k < kNotKeptReasons; ++k) {
+    field(out, kReasonKeys[k], number(c.notKept[k]));
+    const std::string key = std::string(kReasonKeys[k]) + "_first_line";
+    field(out, key.c_str(), c.notKept[k] ? number(c.firstLine[k]) : ".");
+  }
+  field(out, "labels", number(c.labels) + (c.labelsCapped ? "+" : ""));
+  field(out, "peaks", number(peaks));
+  field(out, "strongest_outside_peaks_chrom", outside.found ? outside.chrom : ".");
+  field(out, "strongest_outside_peaks_pos", outside.found ? number(outside.pos) : ".");
+  field(out, "strongest_outside_peaks_p", outside.found ? outside.ptext : ".");
+  out += '\n';
+  return out;
+}
+
+std::string noRowsWarning(const std::string& input, const InputCounts& c, const ReadSettings& s) {
+  if (c.kept > 0) return "";
+  std::string why;
+  const int64_t counted = c.rows - c.count(NotKept::TooFewFields) - c.count(NotKept::MissingValue);
+  if (c.rows == 0) {
+    why = "it has no rows after its header lines";
+  } else if (c.count(NotKept::TooFewFields) == c.rows) {
+    why = "no row has the columns asked for when split at ";
+    why += s.whitespace ? "runs of blanks" : s.separator == "\t" ? "tabs" : "'" + s.separator + "'";
+    why += "; check -delim and the column switches";
+  } else if (c.count(NotKept::MissingValue) == c.rows) {
+    why = "every row has the missing-value marker '" + s.missing +
+          "' in its position or p-value column";
+  } else if (counted > 0 && c.count(NotKept::AboveLimit) == counted) {
+    why = "every p-value lies above -inlimit " + formatReal(s.inlimit);
+  } else {
+    // The most frequent reason.
+    int top = 0;
+    for (int k = 1; k < kNotKeptReasons; ++k)
+      if (c.notKept[k] > c.notKept[top]) top = k;
+    switch (static_cast<NotKept>(top)) {
+      case NotKept::TooFewFields:
+        why = "most rows have fewer fields than the columns asked for; check -delim";
+        break;
+      case NotKept::MissingValue:
+        why = "most rows have the missing-value marker in their position or p-value column";
+        break;
+      case NotKept::PValue:
+        why = s.log10p ? "most values of the p-value column are not -log10 p values"
+                       : "most values of the p-value column are not positive numbers; "
+                         "check -pcolumn (or -log10p yes for -log10 p values)";
+        break;
+      case NotKept::Position:
+        why = "most positions are not whole numbers in 0..2147483647; check -lcolumn";
+        break;
+      case NotKept::AboveLimit:
+        why = "most p-values lie above -inlimit " + formatReal(s.inlimit);
+        break;
+    }
+  }
+  return "Warning: " + input + ": no row was kept: " + why + "\n";
+}
