@@ -48,7 +48,7 @@ const RefTables& tables() {
 }
 
 ReadSettings readSettings(const std::string& path) {
-  // The layout gwas_sim.py writes: CHR BP SNP A1 A2 BETA SE P.
+  // The layout peakloom_gen writes: CHR BP SNP A1 A2 BETA SE P.
   ReadSettings r;
   r.Filename = path;
   r.outname = "/dev/null";
