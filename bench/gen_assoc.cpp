@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -34,9 +33,11 @@ const char* const kUsage =
     "Writes synthetic GWAS summary statistics, tab-separated, with the header\n"
     "CHR BP SNP A1 A2 BETA SE P and one row per marker on autosomes 1..22 (markers in\n"
     "proportion to GRCh37 chromosome lengths, positions strictly ascending within a\n"
-    "chromosome, chromosomes in numeric order).\n"
+    "chromosome, chromosomes in numeric order). Null markers have p uniform on (0, 1];\n"
+    "BETA / SE is the z-score of P, SE from a random allele frequency and 100000 samples.\n"
+    "P has 4 significant digits (0.5609, 3.2e-07).\n"
     "\n"
-    "  --rows N        number of marker rows (default 1000000)\n"
+    "  --rows N        number of marker rows (default 1000000, at most 1000000000)\n"
     "  --loci K        causal loci: a lead marker of strength p 1e-6 .. 1e-60 and\n"
     "                  neighbours whose association decays with distance; about one\n"
     "                  in five has a weaker second signal nearby (default 25)\n"
