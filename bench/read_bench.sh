@@ -3,26 +3,33 @@
 # plain, gzip and zstd, against the plain tools on the same file (wc -l,
 # gzip -dc, zstd -dc), and the peak memory of each run. Medians of REPS runs,
 # baseline and peakloom alternating so that a change of machine load hits both.
+# The data is made by peakloom_gen from the build directory of the binary given
+# and cached in bench/data.
 # Usage: bash bench/read_bench.sh [path/to/peakloom]    (REPS=5 by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath "${1:-$root/build/peakloom}")
+build=$(dirname "$bin")
 reps=${REPS:-5}
 data=$root/bench/data
-sim=$root/../shared/tools/gwas_sim.py
-tsv=$data/sim10m.tsv
+gen=$build/peakloom_gen
+tsv=$data/gen10m.tsv
 
-for tool in gzip zstd wc python3; do
+for tool in gzip zstd wc; do
   command -v $tool >/dev/null || { echo "read_bench: $tool is needed" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "read_bench: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
 [ -x "$bin" ] || { echo "read_bench: no binary at $bin" >&2; exit 1; }
+if [ ! -x "$gen" ]; then
+  [ -f "$build/CMakeCache.txt" ] && cmake --build "$build" --target peakloom_gen -j 2 > /dev/null ||
+    { echo "read_bench: cannot build peakloom_gen in $build" >&2; exit 1; }
+fi
 
+# The data follows the generator: a rebuilt generator makes it again.
 mkdir -p "$data"
-if [ ! -s "$tsv" ]; then
-  [ -f "$sim" ] || { echo "read_bench: $sim is needed to make the data" >&2; exit 1; }
+if [ ! -s "$tsv" ] || [ "$tsv" -ot "$gen" ]; then
   echo "making $tsv (10 million rows) ..."
-  python3 "$sim" --rows 10000000 --loci 60 --polygenic 0.02 --tiny 2 --seed 1 --out "$tsv.tmp"
+  "$gen" --rows 10000000 --loci 60 --polygenic 0.02 --tiny 2 --seed 1 --out "$tsv.tmp"
   mv "$tsv.tmp" "$tsv"
 fi
 if [ ! -s "$tsv.gz" ] || [ "$tsv.gz" -ot "$tsv" ]; then
@@ -90,14 +97,17 @@ compare zstd "$tsv.zst" 1.5 zstd -dc "$tsv.zst"
 
 # The rows kept at p <= 0.001 against an independent count. Some awks do not
 # read text below the double range (1e-400) as a number: any p-value with a
-# three-digit negative exponent counts as kept.
-build=$(dirname "$bin")
+# three-digit negative exponent counts as kept, and the ones below the smallest
+# normal double (2.2250738585072014e-308) are told apart by exponent and
+# mantissa.
 if [ -f "$build/CMakeCache.txt" ] &&
    cmake --build "$build" --target peakloom_scanbench -j 2 > /dev/null 2>&1; then
   kept=$("$build/peakloom_scanbench" file "$tsv" 1 | sed -n 's/.*, \([0-9]*\) markers kept by the reader.*/\1/p')
   counted=$(awk -F'\t' 'NR > 1 && ($8 <= 0.001 || $8 ~ /e-[0-9][0-9][0-9]$/)' "$tsv" | wc -l)
-  tiny=$(awk -F'\t' 'NR > 1 && $8 ~ /e-[0-9][0-9][0-9]$/ { print $8 }' "$tsv" |
-         python3 -c 'import sys; print(sum(float(x) < sys.float_info.min for x in sys.stdin))')
+  tiny=$(awk -F'\t' 'NR > 1 && $8 ~ /e-[0-9][0-9][0-9]$/ {
+           split($8, part, "e-"); e = part[2] + 0; m = part[1] + 0
+           if (e > 308 || (e == 308 && m < 2.2250738585072014)) n++
+         } END { print n + 0 }' "$tsv")
   printf "rows kept at p <= 0.001: peakloom %s, awk %s (%s), %s of them below the double range\n" \
     "$kept" "$counted" "$([ "$kept" = "$counted" ] && echo same || echo DIFFERENT)" "$tiny"
 fi

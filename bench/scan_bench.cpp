@@ -48,7 +48,7 @@ const RefTables& tables() {
 }
 
 ReadSettings readSettings() {
-  // The layout of the generated files: CHR BP SNP A1 A2 BETA SE P.
+  // The layout peakloom_gen writes: CHR BP SNP A1 A2 BETA SE P.
   ReadSettings r;
   r.header = true;
   r.chrcolumn = 1;

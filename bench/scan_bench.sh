@@ -7,8 +7,9 @@
 #  - one all-significant batch (nothing thinned) of 125k, 250k, 500k and 1M
 #    markers: the scan time of each and the ratio to the one before (target
 #    <= 2.3 for every doubling).
-# Medians of REPS runs. The timing program, peakloom_scanbench, is built in the
-# build directory of the binary given.
+# Medians of REPS runs. The timing program, peakloom_scanbench, and the data
+# generator, peakloom_gen, are built in the build directory of the binary given;
+# the data is cached in bench/data.
 # Usage: bash bench/scan_bench.sh [path/to/peakloom]    (REPS=5 by default)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,21 +17,20 @@ bin=$(realpath "${1:-$root/build/peakloom}")
 build=$(dirname "$bin")
 reps=${REPS:-5}
 data=$root/bench/data
-sim=$root/../shared/tools/gwas_sim.py
 
-command -v python3 >/dev/null || { echo "scan_bench: python3 is needed" >&2; exit 1; }
 [ -f "$build/CMakeCache.txt" ] || { echo "scan_bench: $build is no build directory" >&2; exit 1; }
-cmake --build "$build" --target peakloom_scanbench -j 2 > /dev/null ||
-  { echo "scan_bench: cannot build peakloom_scanbench in $build" >&2; exit 1; }
+cmake --build "$build" --target peakloom_scanbench peakloom_gen -j 2 > /dev/null ||
+  { echo "scan_bench: cannot build peakloom_scanbench and peakloom_gen in $build" >&2; exit 1; }
 scanbench=$build/peakloom_scanbench
+gen=$build/peakloom_gen
 
+# The data follows the generator: a rebuilt generator makes it again.
 mkdir -p "$data"
 for millions in 2 4 8; do
-  tsv=$data/poly${millions}m.tsv
-  if [ ! -s "$tsv" ]; then
-    [ -f "$sim" ] || { echo "scan_bench: $sim is needed to make the data" >&2; exit 1; }
+  tsv=$data/genpoly${millions}m.tsv
+  if [ ! -s "$tsv" ] || [ "$tsv" -ot "$gen" ]; then
     echo "making $tsv ($millions million rows) ..."
-    python3 "$sim" --rows ${millions}000000 --loci 3000 --polygenic 0.4 --seed 1 --out "$tsv.tmp"
+    "$gen" --rows ${millions}000000 --loci 3000 --polygenic 0.4 --seed 1 --out "$tsv.tmp"
     mv "$tsv.tmp" "$tsv"
   fi
 done
@@ -41,7 +41,7 @@ trap 'rm -rf "$work"' EXIT
 
 echo "-- dense polygenic files: the scan against reading alone"
 for millions in 2 4 8; do
-  "$scanbench" file "$data/poly${millions}m.tsv" "$reps" | tee "$work/file"
+  "$scanbench" file "$data/genpoly${millions}m.tsv" "$reps" | tee "$work/file"
 done
 awk '/scan \/ reading/ { r = $NF } END {
   printf "8 million rows: the scan adds %.0f%% to the reading (target <= 25%%: %s)\n", 100 * r, (r <= 0.25 ? "met" : "MISSED")

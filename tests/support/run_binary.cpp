@@ -37,7 +37,8 @@ void drain(int outFd, int errFd, std::string& out, std::string& err) {
 
 }  // namespace
 
-RunResult runPeakloom(const std::vector<std::string>& args, const std::string& cwd) {
+RunResult runBinary(const std::string& bin, const std::vector<std::string>& args,
+                    const std::string& cwd) {
   int outPipe[2], errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) throw std::runtime_error("pipe");
   pid_t pid = ::fork();
@@ -53,12 +54,12 @@ RunResult runPeakloom(const std::vector<std::string>& args, const std::string& c
     if (devnull >= 0) ::dup2(devnull, 0);
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
     std::vector<char*> argv;
-    std::string bin = PEAKLOOM_BIN;
-    argv.push_back(bin.data());
+    std::string path = bin;
+    argv.push_back(path.data());
     std::vector<std::string> copy = args;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ::execv(bin.c_str(), argv.data());
+    ::execv(path.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(outPipe[1]);
@@ -69,6 +70,10 @@ RunResult runPeakloom(const std::vector<std::string>& args, const std::string& c
   ::waitpid(pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return r;
+}
+
+RunResult runPeakloom(const std::vector<std::string>& args, const std::string& cwd) {
+  return runBinary(PEAKLOOM_BIN, args, cwd);
 }
 
 TempDir::TempDir() {

@@ -10,6 +10,11 @@ struct RunResult {
   std::string err;
 };
 
+// Runs the program at path bin with args in directory cwd (the current one
+// when empty).
+RunResult runBinary(const std::string& bin, const std::vector<std::string>& args,
+                    const std::string& cwd = "");
+
 // Runs PEAKLOOM_BIN with args in directory cwd (the current one when empty).
 RunResult runPeakloom(const std::vector<std::string>& args, const std::string& cwd = "");
 
