@@ -8,10 +8,6 @@
 
 #include "base/text.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -82,40 +78,10 @@ PValueScreen::PValueScreen(double inlimit) {
   for (int z = 0; z < 10 && kBound[z] > inlimit; ++z) maxZeros_ = z;
 }
 
-bool PValueScreen::surelyAbove(std::string_view text, const char* readableEnd) const {
-  const size_t n = text.size();
-  const char* s = text.data();
-  if (n == 0 || n > 16 || readableEnd - s < 16) return false;
-#if defined(__SSE2__)
-  // Only digits and exactly one point, or only digits: no sign, exponent or
-  // other text that would convert differently.
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-  const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-  const auto live = static_cast<unsigned>((1u << n) - 1);
-  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(digit)) & live;
-  const auto points =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & live;
-  if ((digits | points) != live || (points & (points - 1)) != 0) return false;
-  if (s[0] != '0') return s[0] != '.' && wholeAbove_;
-  if (n < 3 || points != 2u) return false;  // "0" alone, or not "0.ddd"
-  // The first nonzero digit after "0." decides the bound.
-  const unsigned nonzero =
-      digits & ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'))));
-  if (nonzero == 0) return false;
-  const int zeros = __builtin_ctz(nonzero) - 2;
-  return zeros <= maxZeros_;
-#else
-  (void)s;
-  return false;
-#endif
-}
-
 PValueReader::PValueReader(double inlimit, bool log10p)
     : inlimit_(inlimit), log10p_(log10p), minStrength_(-std::log10(inlimit)), screen_(inlimit) {}
 
-PValueFate PValueReader::read(std::string_view text, const char* readableEnd,
-                              double& strength) const {
+PValueFate PValueReader::convert(std::string_view text, double& strength) const {
   double value = 0.0;
   if (log10p_) {
     if (!convertPValue(text, value) || std::isnan(value) || value == HUGE_VAL)
@@ -124,8 +90,6 @@ PValueFate PValueReader::read(std::string_view text, const char* readableEnd,
     strength = value > 0 ? value : 0.0;
     return PValueFate::Kept;
   }
-  // Most rows of a genome-wide file end here, unconverted.
-  if (screen_.surelyAbove(text, readableEnd)) return PValueFate::AboveLimit;
   if (!convertPValue(text, value)) {
     // Too small for a double; the text still holds its strength.
     return strengthBelowRange(text, strength) ? PValueFate::Kept : PValueFate::Unusable;

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/numtext.h"
 
 // Converts the plain forms p-values are written in ("0.5609", "3.2e-07")
@@ -66,6 +70,35 @@ class PValueScreen {
   int maxZeros_ = -1;        // 10^-(z+1) > inlimit for every z <= maxZeros_
 };
 
+inline bool PValueScreen::surelyAbove(std::string_view text, const char* readableEnd) const {
+  const size_t n = text.size();
+  const char* s = text.data();
+  if (n == 0 || n > 16 || readableEnd - s < 16) return false;
+#if defined(__SSE2__)
+  // Only digits and exactly one point, or only digits: no sign, exponent or
+  // other text that would convert differently.
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+  const auto live = static_cast<unsigned>((1u << n) - 1);
+  const auto digits = static_cast<unsigned>(_mm_movemask_epi8(digit)) & live;
+  const auto points =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.')))) & live;
+  if ((digits | points) != live || (points & (points - 1)) != 0) return false;
+  if (s[0] != '0') return s[0] != '.' && wholeAbove_;
+  if (n < 3 || points != 2u) return false;  // "0" alone, or not "0.ddd"
+  // The first nonzero digit after "0." decides the bound.
+  const unsigned nonzero =
+      digits & ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('0'))));
+  if (nonzero == 0) return false;
+  const int zeros = __builtin_ctz(nonzero) - 2;
+  return zeros <= maxZeros_;
+#else
+  (void)s;
+  return false;
+#endif
+}
+
 // For a p-value text whose value lies below the normal double range (it
 // converts to 0.0, or to a subnormal with few significant bits): when it is a
 // valid positive decimal number (1e-400, 2.5e-350), sets strength to its minus
@@ -85,9 +118,15 @@ class PValueReader {
  public:
   PValueReader(double inlimit, bool log10p);
   // The bytes from the end of text up to readableEnd may be read (never used).
-  PValueFate read(std::string_view text, const char* readableEnd, double& strength) const;
+  PValueFate read(std::string_view text, const char* readableEnd, double& strength) const {
+    // Most rows of a genome-wide file end here, unconverted.
+    if (!log10p_ && screen_.surelyAbove(text, readableEnd)) return PValueFate::AboveLimit;
+    return convert(text, strength);
+  }
 
  private:
+  PValueFate convert(std::string_view text, double& strength) const;
+
   double inlimit_;
   bool log10p_;
   double minStrength_;  // -log10 inlimit: the same rows as p <= inlimit

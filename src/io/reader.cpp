@@ -6,6 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/numtext.h"
 #include "io/line_reader.h"
 #include "io/pvalue.h"
@@ -35,6 +39,27 @@ inline bool readPosition(std::string_view text, int32_t& value) {
     return true;
   }
   return parsePosition(text, value);
+}
+
+// Whether a position text is usable, without its value: rows above the
+// inclusion limit only need to know which reason they count under. The bytes
+// up to readableEnd may be read.
+inline bool positionUsable(std::string_view text, const char* readableEnd) {
+#if defined(__SSE2__)
+  const size_t n = text.size();
+  if (n - 1 < 9 && readableEnd - text.data() >= 16) {
+    // 1 to 9 digits: always a whole number in range.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    const auto live = static_cast<unsigned>((1u << n) - 1);
+    if ((static_cast<unsigned>(_mm_movemask_epi8(digit)) & live) == live) return true;
+  }
+#else
+  (void)readableEnd;
+#endif
+  int32_t v = 0;
+  return parsePosition(text, v);
 }
 
 }  // namespace
@@ -145,7 +170,9 @@ bool AssocReader::next(ChromBatch& batch) {
     double strength = 0.0;
     const PValueFate fate = in.pvalues.read(f.pvalue, lines.readableEnd(), strength);
     int32_t pos = 0;
-    const bool positionOk = readPosition(f.position, pos);
+    const bool positionOk = fate == PValueFate::Kept
+                                ? readPosition(f.position, pos)
+                                : positionUsable(f.position, lines.readableEnd());
     // Every counted row takes part in the batching, kept or not: a row that is
     // not kept still ends the batch when its label changes.
     if (!in.any) {
