@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD := build
 SAN_BUILD := build-san
 
-.PHONY: all deps build build-san run test bench install clean
+.PHONY: all deps build build-san run test bench install clean format format-check
 
 all: build
 
@@ -25,12 +25,18 @@ build-san: deps
 run: build
 	@bash scripts/run-example.sh $(BUILD)/peakloom
 
-test: build build-san
+test: build build-san format-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@bash bench/run.sh $(BUILD)/peakloom
+
+format:
+	@bash scripts/format.sh
+
+format-check: deps
+	@bash scripts/format.sh --check
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -85,14 +85,16 @@ std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries
 
 void smoothValues(ChromWork& w) {
   const int m = static_cast<int>(w.Ptemp.size());
-  if (m <= 4) return;
-  // Windows read the unsmoothed Pvec, so each sees raw values only.
-  IntSeries pos(5);
-  DoubleSeries vals(5);
-  for (int j = 2; j <= m - 3; ++j) {
-    std::copy_n(w.Lvec.begin() + (j - 2), 5, pos.begin());
-    std::copy_n(w.Pvec.begin() + (j - 2), 5, vals.begin());
-    w.Ptemp[j] = linreg_val(pos, vals, 2);
+  constexpr int half = kSmoothWindow / 2;
+  if (m < kSmoothWindow) return;
+  // Windows read the unsmoothed Pvec, so each sees raw values only; the
+  // first and last half windows keep their values.
+  IntSeries pos(kSmoothWindow);
+  DoubleSeries vals(kSmoothWindow);
+  for (int j = half; j < m - half; ++j) {
+    std::copy_n(w.Lvec.begin() + (j - half), kSmoothWindow, pos.begin());
+    std::copy_n(w.Pvec.begin() + (j - half), kSmoothWindow, vals.begin());
+    w.Ptemp[j] = linreg_val(pos, vals, half);
   }
 }
 

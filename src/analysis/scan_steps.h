@@ -20,6 +20,8 @@ inline constexpr double kBackgroundCeiling = 7.3;
 // positions of the batch's span: a batch whose background markers lie this far
 // apart on average keeps all of them.
 inline constexpr int64_t kBackgroundStretch = 25000;
+// Smoothing fits a line through this many markers centred on each value.
+inline constexpr int kSmoothWindow = 5;
 // The finder's lowest accepted left shoulder mean: any real shoulder passes.
 inline constexpr double kMinLeftShoulder = -9.99;
 

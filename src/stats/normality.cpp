@@ -14,8 +14,8 @@ KolmogorovFit kolmogorovFit(const RefTables& t, const IntSeries& v) {
   if (k < 3) k = 3;
   // The extent runs from the first to the last position, not min to max; in
   // 64 bits so that it cannot wrap.
-  const double w = static_cast<double>(int64_t{v[n - 1]} - int64_t{v[0]} + 1) /
-                   static_cast<double>(k);
+  const double w =
+      static_cast<double>(int64_t{v[n - 1]} - int64_t{v[0]} + 1) / static_cast<double>(k);
 
   std::vector<double> lower(k), upper(k), mid(k), count(k, 0.0);
   double e = v[0];
@@ -34,7 +34,8 @@ KolmogorovFit kolmogorovFit(const RefTables& t, const IntSeries& v) {
   for (int32_t p : v) {
     const double x = p;
     if (ordered) {
-      const size_t j = static_cast<size_t>(std::upper_bound(lower.begin(), lower.end(), x) - lower.begin());
+      const size_t j =
+          static_cast<size_t>(std::upper_bound(lower.begin(), lower.end(), x) - lower.begin());
       if (j > 0 && x < upper[j - 1]) count[j - 1] += 1;
     } else {
       for (size_t i = 0; i < k; ++i)

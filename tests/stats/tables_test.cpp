@@ -38,12 +38,26 @@ TEST(NormalTable, SampleEntries) {
     int milliZ;
     double fx;
   } cases[] = {
-      {-5000, 2.87e-07},    {-4500, 3.4e-06},     {-3720, 9.96e-05},    {-3719, 0.000100007},
+      {-5000, 2.87e-07},
+      {-4500, 3.4e-06},
+      {-3720, 9.96e-05},
+      {-3719, 0.000100007},
       {-3707, 0.000104865},  // double rounding: a single one gives 0.000104864
-      {-3091, 0.000997418}, {-3090, 0.001000782}, {-1960, 0.0249979},   {-1000, 0.1586553},
-      {0, 0.5},             {1, 0.5003989},       {1000, 0.8413447},    {1645, 0.9500151},
-      {1960, 0.9750021},    {3000, 0.9986501},    {4000, 0.9999683},    {4500, 0.9999966},
-      {4961, 0.9999996},    {4962, 0.9999997},    {5000, 0.9999997},
+      {-3091, 0.000997418},
+      {-3090, 0.001000782},
+      {-1960, 0.0249979},
+      {-1000, 0.1586553},
+      {0, 0.5},
+      {1, 0.5003989},
+      {1000, 0.8413447},
+      {1645, 0.9500151},
+      {1960, 0.9750021},
+      {3000, 0.9986501},
+      {4000, 0.9999683},
+      {4500, 0.9999966},
+      {4961, 0.9999996},
+      {4962, 0.9999997},
+      {5000, 0.9999997},
   };
   const RefTables& t = tables();
   for (const auto& c : cases) {
@@ -70,7 +84,7 @@ TEST(NormalTable, MonotoneWithRoundedDigitsAndRepeats) {
     EXPECT_TRUE(holdsDigits(f, format)) << "z = " << t.Zscore[i] << " Fx = " << f;
     // Within one unit of the last kept digit of the true probability.
     const double phi = 0.5 * std::erfc(-t.Zscore[i] / std::sqrt(2.0));
-    const double unit = f < 0.0001 ? std::pow(10.0, std::floor(std::log10(phi)) - 2)
+    const double unit = f < 0.0001  ? std::pow(10.0, std::floor(std::log10(phi)) - 2)
                         : f < 0.001 ? 1e-9
                                     : std::pow(10.0, std::floor(std::log10(phi)) - 6);
     EXPECT_LE(std::fabs(f - phi), unit) << "z = " << t.Zscore[i];
@@ -86,14 +100,14 @@ TEST(NormalLookup, InterpolationAndTails) {
       {0.0, 0.5},
       {-0.0, 0.5},
       {0.0005, 0.50019945},
-      {1.0, 0.8413447},     // a tabulated z gets its own row
+      {1.0, 0.8413447},  // a tabulated z gets its own row
       {-3.707, 0.000104865},
       {-5.0, 2.87e-07},
-      {-5.0001, 1e-07},     // below the table: fixed tail value
+      {-5.0001, 1e-07},  // below the table: fixed tail value
       {-inf, 1e-07},
       {5.0001, 0.9999999},  // above the table: not the last entry
       {inf, 0.9999999},
-      {5.0, 0.9999997},     // the last tabulated value itself
+      {5.0, 0.9999997},  // the last tabulated value itself
       {4.9995, 0.9999997},
   };
   const RefTables& t = tables();
@@ -123,9 +137,19 @@ TEST(CriticalLookup, TabulatedInterpolatedAndAsymptotic) {
     int32_t n;
     double v;
   } cases[] = {
-      {0, 1.0},     {1, 0.975},   {9, 0.432},  {20, 0.294},  {21, 0.2892},
-      {22, 0.2844}, {25, 0.27},   {30, 0.24},  {47, 0.196},  {50, 0.19},
-      {51, 1.36 / std::sqrt(51.0)},            {64, 0.17},   {100, 0.136},
+      {0, 1.0},
+      {1, 0.975},
+      {9, 0.432},
+      {20, 0.294},
+      {21, 0.2892},
+      {22, 0.2844},
+      {25, 0.27},
+      {30, 0.24},
+      {47, 0.196},
+      {50, 0.19},
+      {51, 1.36 / std::sqrt(51.0)},
+      {64, 0.17},
+      {100, 0.136},
   };
   const RefTables& t = tables();
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(lookupKolmoV(t, c.n), c.v) << c.n;
