@@ -52,6 +52,12 @@ int runInput(const Settings& settings, const RefTables& tables, const Job& job) 
         std::cout << "Input file not found\n";
         std::cerr << "Error: " << filename << ": " << reader.errorReason() << "\n";
         break;
+      case ReadError::NoDecoder:
+        std::cout << filename << " is " << reader.compression()
+                  << "-compressed, and this build reads no " << reader.compression()
+                  << " (rebuild with "
+                  << (std::string(reader.compression()) == "zstd" ? "libzstd" : "zlib") << ")\n";
+        break;
       case ReadError::ColumnNotFound:
         std::cout << "Column " << reader.missingColumn() << " not found in " << filename << "\n";
         break;

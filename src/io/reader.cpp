@@ -103,6 +103,8 @@ bool AssocReader::open(const std::string& filename) {
     errorReason_ = std::strerror(errno);
     return fail(ReadError::NotFound);
   }
+  compression_ = formatName(sourceFormat(*src));
+  if (sourceLacksDecoder(*src)) return fail(ReadError::NoDecoder);
   in_ = std::make_unique<InputState>(std::move(src), s_);
   LineReader& lines = in_->lines;
 

@@ -56,6 +56,7 @@ enum class ReadError {
   NotFound,        // the input cannot be opened
   ColumnNotFound,  // a column name is not in the header line (missingColumn())
   CannotRead,      // a read or decode error
+  NoDecoder,       // compressed in a format this build cannot read (compression())
 };
 
 struct InputState;
@@ -83,6 +84,8 @@ class AssocReader {
   // The system's reason for NotFound or CannotRead.
   const std::string& errorReason() const { return errorReason_; }
   const InputCounts& counts() const { return counts_; }
+  // "gzip" or "zstd" for a compressed input, "plain" otherwise.
+  const char* compression() const { return compression_; }
 
  private:
   bool fail(ReadError e);
@@ -95,4 +98,5 @@ class AssocReader {
   ReadError error_ = ReadError::None;
   std::string missingColumn_, errorReason_;
   InputCounts counts_;
+  const char* compression_ = "plain";
 };

@@ -42,6 +42,7 @@ struct ByteSource {
   int fd = -1;
   bool failed = false;  // once a read fails, every later read fails
   InputFormat format = InputFormat::Plain;
+  bool noDecoder = false;  // compressed in a format this build cannot decode
   // Why reading failed. The decoding thread writes it before it publishes
   // its last buffer, so the caller reads it once that buffer is seen.
   std::string why;
@@ -222,7 +223,8 @@ ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes)
 
   s->decoder = makeDecoder(format);
   if (!s->decoder) {
-    s->failed = true;  // a format this build cannot decode
+    s->failed = true;
+    s->noDecoder = true;
     s->why = std::string("this build reads no ") + formatName(format);
     return s;
   }
@@ -244,6 +246,8 @@ ByteSourcePtr openSource(const std::string& path) { return openSourceSized(path,
 const std::string& sourceError(const ByteSource& src) { return src.why; }
 
 InputFormat sourceFormat(const ByteSource& src) { return src.format; }
+
+bool sourceLacksDecoder(const ByteSource& src) { return src.noDecoder; }
 
 long readSource(ByteSource& src, char* buf, size_t cap) {
   if (src.failed) return -1;

@@ -23,6 +23,9 @@ const std::string& sourceError(const ByteSource& src);
 // The format recognised from the first bytes.
 InputFormat sourceFormat(const ByteSource& src);
 
+// Compressed in a format this build has no decoder for.
+bool sourceLacksDecoder(const ByteSource& src);
+
 // Copies up to cap bytes into buf. Returns the count, 0 at the end of the
 // data, -1 when the file cannot be read or decoded (truncated, corrupt).
 long readSource(ByteSource& src, char* buf, size_t cap);

@@ -92,7 +92,9 @@ TEST(RowFates, PValueTexts) {
   for (const auto& c : cases) {
     const Fate f = fateOf("1000", c.text);
     EXPECT_EQ(f.reason, c.reason) << "'" << c.text << "'";
-    if (c.reason == kKept) EXPECT_NEAR(f.strength, c.strength, 1e-9) << "'" << c.text << "'";
+    if (c.reason == kKept) {
+      EXPECT_NEAR(f.strength, c.strength, 1e-9) << "'" << c.text << "'";
+    }
   }
 }
 
@@ -110,7 +112,9 @@ TEST(RowFates, Log10PTexts) {
   for (const auto& c : cases) {
     const Fate f = fateOf("1000", c.text, true);
     EXPECT_EQ(f.reason, c.reason) << "'" << c.text << "'";
-    if (c.reason == kKept) EXPECT_EQ(f.strength, c.strength) << "'" << c.text << "'";
+    if (c.reason == kKept) {
+      EXPECT_EQ(f.strength, c.strength) << "'" << c.text << "'";
+    }
   }
 }
 
