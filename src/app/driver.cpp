@@ -30,6 +30,14 @@ int cannotWrite(ResultsFile& out, const std::string& outname, const std::string&
   return 1;
 }
 
+int lineTooLong(ResultsFile& out, const AssocReader& reader, const Settings& settings,
+                const std::string& filename) {
+  out.close();
+  std::cout << "Line " << reader.longLine() << " of " << filename << " is longer than "
+            << (settings.read.maxLineBytes >> 20) << " MiB\n";
+  return 1;
+}
+
 // One input and its results file: the header row, then the rows of every
 // batch's reported peaks. Returns the exit status.
 int runInput(const Settings& settings, const RefTables& tables, const Job& job) {
@@ -61,6 +69,8 @@ int runInput(const Settings& settings, const RefTables& tables, const Job& job) 
       case ReadError::ColumnNotFound:
         std::cout << "Column " << reader.missingColumn() << " not found in " << filename << "\n";
         break;
+      case ReadError::LineTooLong:
+        return lineTooLong(out, reader, settings, filename);
       default:
         std::cout << "Cannot read input file " << filename << "\n";
         std::cerr << "Error: " << filename << ": " << reader.errorReason() << "\n";
@@ -86,6 +96,7 @@ int runInput(const Settings& settings, const RefTables& tables, const Job& job) 
     std::cerr << "Error: " << filename << ": " << reader.errorReason() << "\n";
     return 1;
   }
+  if (reader.error() == ReadError::LineTooLong) return lineTooLong(out, reader, settings, filename);
   if (!out.close()) return cannotWrite(out, job.results, out.errorReason());
   std::cerr << noRowsWarning(filename, reader.counts(), settings.read)
             << summaryLine(filename, reader.counts(), peaks, outside);

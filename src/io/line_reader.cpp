@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-LineReader::LineReader(ByteSource& src, size_t block)
-    : src_(src), block_(std::max<size_t>(block, 64)) {}
+LineReader::LineReader(ByteSource& src, size_t block, size_t maxLine)
+    : src_(src), block_(std::max<size_t>(block, 64)), maxLine_(std::max<size_t>(maxLine, 1)) {}
 
 bool LineReader::next(std::string_view& line) {
   for (;;) {
@@ -15,6 +15,10 @@ bool LineReader::next(std::string_view& line) {
       const void* nl = std::memchr(b + scanned_, '\n', avail - scanned_);
       if (nl) {
         const char* e = static_cast<const char*>(nl);
+        if (static_cast<size_t>(e - b) > maxLine_) {
+          tooLong_ = failed_ = true;
+          return false;
+        }
         pos_ = static_cast<size_t>(e - buf_.data()) + 1;
         if (e > b && e[-1] == '\r') --e;
         line = std::string_view(b, static_cast<size_t>(e - b));
@@ -23,6 +27,10 @@ bool LineReader::next(std::string_view& line) {
         return true;
       }
       if (eof_) {
+        if (avail > maxLine_) {
+          tooLong_ = failed_ = true;
+          return false;
+        }
         line = std::string_view(b, avail);
         pos_ = end_;
         scanned_ = 0;
@@ -30,6 +38,10 @@ bool LineReader::next(std::string_view& line) {
         return true;
       }
       scanned_ = avail;
+      if (avail > maxLine_) {
+        tooLong_ = failed_ = true;
+        return false;
+      }
     } else if (eof_) {
       return false;
     }
@@ -40,8 +52,14 @@ bool LineReader::next(std::string_view& line) {
 // Room for need more bytes, and the padding after them.
 void LineReader::makeRoom(size_t need) {
   if (buf_.size() - end_ >= need + kPadding) return;
-  // Grows only for a line longer than a block.
-  buf_.resize(std::max(buf_.size() * 2, end_ + need + kPadding));
+  // Grows only for a line longer than a block, and not far past the longest
+  // line allowed: to the cap halved as often as still fits, so that the old
+  // buffer and the new one together stay below one and a half times the cap.
+  const size_t cap = maxLine_ + block_ + kPadding;
+  const size_t want = std::max(buf_.size() * 2, end_ + need + kPadding);
+  size_t size = cap;
+  while (size / 2 >= want) size /= 2;
+  buf_.resize(std::max(size, end_ + need + kPadding));
 }
 
 size_t LineReader::room() const { return buf_.size() - kPadding - end_; }

@@ -19,14 +19,19 @@ class LineReader {
  public:
   static constexpr size_t kDefaultBlock = size_t{4} << 20;
   static constexpr size_t kPadding = 64;
+  // Longer lines end the reading (tooLong()): memory stays bounded whatever
+  // the input holds.
+  static constexpr size_t kMaxLine = size_t{64} << 20;
 
-  explicit LineReader(ByteSource& src, size_t block = kDefaultBlock);
+  explicit LineReader(ByteSource& src, size_t block = kDefaultBlock, size_t maxLine = kMaxLine);
 
   // The next line, valid until the following call. False at the end of the
   // data or after a read error.
   bool next(std::string_view& line);
-  // The file could not be read or decoded to its end.
+  // The file could not be read or decoded to its end, or a line is too long.
   bool failed() const { return failed_; }
+  // Reading stopped at a line longer than the limit: line lineNumber() + 1.
+  bool tooLong() const { return tooLong_; }
   // Number of lines handed out so far (the current line's number, from 1).
   int64_t lineNumber() const { return lines_; }
   // Bytes after a line, up to here, may be read (their contents mean nothing):
@@ -45,12 +50,13 @@ class LineReader {
 
   ByteSource& src_;
   size_t block_;
+  size_t maxLine_;
   std::vector<char> buf_;  // decoded text; [pos_, end_) not yet handed out
   size_t pos_ = 0, end_ = 0;
   size_t scanned_ = 0;     // bytes after pos_ known to hold no line feed
   std::vector<char> raw_;  // UTF-16 bytes not yet decoded: [0, rawEnd_)
   size_t rawEnd_ = 0;
   Encoding enc_ = Encoding::kUnknown;
-  bool eof_ = false, failed_ = false;
+  bool eof_ = false, failed_ = false, tooLong_ = false;
   int64_t lines_ = 0;
 };

@@ -67,7 +67,9 @@ inline bool positionUsable(std::string_view text, const char* readableEnd) {
 // One open input and the state of its row loop.
 struct InputState {
   InputState(ByteSourcePtr source, const ReadSettings& s)
-      : src(std::move(source)), lines(*src), pvalues(s.inlimit, s.log10p) {}
+      : src(std::move(source)),
+        lines(*src, s.blockBytes, s.maxLineBytes),
+        pvalues(s.inlimit, s.log10p) {}
 
   ByteSourcePtr src;
   LineReader lines;
@@ -89,6 +91,15 @@ bool AssocReader::fail(ReadError e) {
   error_ = e;
   in_.reset();
   return false;
+}
+
+bool AssocReader::readFailed() {
+  if (in_->lines.tooLong()) {
+    longLine_ = in_->lines.lineNumber() + 1;
+    return fail(ReadError::LineTooLong);
+  }
+  errorReason_ = sourceError(*in_->src);
+  return fail(ReadError::CannotRead);
 }
 
 bool AssocReader::open(const std::string& filename) {
@@ -115,10 +126,7 @@ bool AssocReader::open(const std::string& filename) {
     lastHeader.assign(line);
     for (int32_t k = 1; k < s_.header_size && lines.next(line); ++k) lastHeader.assign(line);
   }
-  if (lines.failed()) {
-    errorReason_ = sourceError(*in_->src);
-    return fail(ReadError::CannotRead);
-  }
+  if (lines.failed()) return readFailed();
   RowColumns cols{s_.lcolumn, s_.pcolumn, s_.chrcolumn};
   // Named columns are looked up in every input's own header; an input without
   // any line has no rows to read them from.
@@ -227,10 +235,7 @@ bool AssocReader::next(ChromBatch& batch) {
     pending.ptext.push(f.pvalue);
   }
   if (ready) return true;
-  if (lines.failed()) {
-    errorReason_ = sourceError(*in.src);
-    return fail(ReadError::CannotRead);
-  }
+  if (lines.failed()) return readFailed();
   if (!pending.empty()) {
     batch.clear();
     std::swap(batch, pending);

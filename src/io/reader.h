@@ -12,6 +12,7 @@
 
 #include "base/batch.h"
 #include "base/defaults.h"
+#include "io/line_reader.h"
 
 struct ReadSettings {
   std::string separator = "\t";
@@ -28,6 +29,9 @@ struct ReadSettings {
   int32_t header_size = kDefaultHeaderSize;
   std::string missing = kDefaultMissing;
   double inlimit = kDefaultInlimit;
+  // Buffer sizes; small ones let tests and fuzzing cross every boundary.
+  size_t blockBytes = LineReader::kDefaultBlock;  // read at a time
+  size_t maxLineBytes = LineReader::kMaxLine;     // longer lines end the input with an error
 };
 
 // Why a row is not kept: the first that applies, in this order.
@@ -57,6 +61,7 @@ enum class ReadError {
   ColumnNotFound,  // a column name is not in the header line (missingColumn())
   CannotRead,      // a read or decode error
   NoDecoder,       // compressed in a format this build cannot read (compression())
+  LineTooLong,     // line longLine() is longer than maxLineBytes
 };
 
 struct InputState;
@@ -84,11 +89,13 @@ class AssocReader {
   // The system's reason for NotFound or CannotRead.
   const std::string& errorReason() const { return errorReason_; }
   const InputCounts& counts() const { return counts_; }
+  int64_t longLine() const { return longLine_; }
   // "gzip" or "zstd" for a compressed input, "plain" otherwise.
   const char* compression() const { return compression_; }
 
  private:
   bool fail(ReadError e);
+  bool readFailed();
 
   const ReadSettings& s_;
   std::ostream& warnings_;
@@ -99,4 +106,5 @@ class AssocReader {
   std::string missingColumn_, errorReason_;
   InputCounts counts_;
   const char* compression_ = "plain";
+  int64_t longLine_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,8 +68,10 @@ RunResult runBinary(const std::string& bin, const std::vector<std::string>& args
   RunResult r;
   drain(outPipe[0], errPipe[0], r.out, r.err);
   int st = 0;
-  ::waitpid(pid, &st, 0);
+  rusage usage{};
+  ::wait4(pid, &st, 0, &usage);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  r.maxRssKib = usage.ru_maxrss;
   return r;
 }
 

@@ -8,6 +8,7 @@ struct RunResult {
   int status = -1;  // exit status, or -1 when the process did not exit normally
   std::string out;
   std::string err;
+  long maxRssKib = 0;  // peak memory of the process
 };
 
 // Runs the program at path bin with args in directory cwd (the current one
