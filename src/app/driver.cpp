@@ -1,11 +1,19 @@
 #include "app/driver.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <sstream>
+#include <thread>
 #include <utility>
 
 #include "analysis/scan.h"
@@ -23,92 +31,152 @@ struct Job {
   std::string input, results;
 };
 
-int cannotWrite(ResultsFile& out, const std::string& outname, const std::string& reason) {
-  out.close();
-  std::cout << "Cannot write results file " << outname << "\n";
-  std::cerr << "Error: " << outname << ": " << reason << "\n";
+// Where one input's messages go: straight to the run's streams, or into
+// buffers that are printed when the input's turn comes.
+struct Console {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// What one input leaves behind: its status, its results file (written, not
+// yet in place) and, in a parallel run, its messages.
+struct Outcome {
+  int status = 0;
+  bool finished = false;  // the input was read to its end or to its error
+  std::ostringstream out, err;
+  ResultsFile results;
+};
+
+// Tells a running input that an earlier one has failed: its work is discarded.
+using StopCheck = std::function<bool()>;
+
+class InputRun {
+ public:
+  InputRun(const Settings& settings, const RefTables& tables, const Job& job, Console console,
+           Outcome& outcome)
+      : s_(settings), tables_(tables), job_(job), con_(console), o_(outcome) {}
+
+  // The header row, then the rows of every batch's reported peaks. Sets the
+  // outcome's status; false when stopped.
+  void run(const StopCheck& stopped);
+
+ private:
+  int cannotWrite(const std::string& reason) {
+    con_.out << "Cannot write results file " << job_.results << "\n";
+    con_.err << "Error: " << job_.results << ": " << reason << "\n";
+    return 1;
+  }
+  int lineTooLong(const AssocReader& reader) {
+    con_.out << "Line " << reader.longLine() << " of " << job_.input << " is longer than "
+             << (s_.read.maxLineBytes >> 20) << " MiB\n";
+    return 1;
+  }
+  int readFailed(const AssocReader& reader);
+
+  const Settings& s_;
+  const RefTables& tables_;
+  const Job& job_;
+  Console con_;
+  Outcome& o_;
+};
+
+int InputRun::readFailed(const AssocReader& reader) {
+  const std::string& name = job_.input;
+  switch (reader.error()) {
+    case ReadError::NotFound:
+      con_.out << "Input file not found\n";
+      con_.err << "Error: " << name << ": " << reader.errorReason() << "\n";
+      break;
+    case ReadError::NoDecoder: {
+      const std::string format = reader.compression();
+      con_.out << name << " is " << format << "-compressed, and this build reads no " << format
+               << " (rebuild with " << (format == "zstd" ? "libzstd" : "zlib") << ")\n";
+      break;
+    }
+    case ReadError::ColumnNotFound:
+      con_.out << "Column " << reader.missingColumn() << " not found in " << name << "\n";
+      break;
+    case ReadError::LineTooLong:
+      return lineTooLong(reader);
+    case ReadError::CannotRead:
+    case ReadError::None:
+      con_.out << "Cannot read input file " << name << "\n";
+      con_.err << "Error: " << name << ": " << reader.errorReason() << "\n";
+      break;
+  }
   return 1;
 }
 
-int lineTooLong(ResultsFile& out, const AssocReader& reader, const Settings& settings,
-                const std::string& filename) {
-  out.close();
-  std::cout << "Line " << reader.longLine() << " of " << filename << " is longer than "
-            << (settings.read.maxLineBytes >> 20) << " MiB\n";
-  return 1;
-}
-
-// One input and its results file: the header row, then the rows of every
-// batch's reported peaks. Returns the exit status.
-int runInput(const Settings& settings, const RefTables& tables, const Job& job) {
-  const std::string& filename = job.input;
-  ResultsFile out;
-  if (!out.open(job.results)) return cannotWrite(out, job.results, std::strerror(errno));
+void InputRun::run(const StopCheck& stopped) {
+  o_.finished = false;
+  ResultsFile& out = o_.results;
+  const std::string& filename = job_.input;
+  if (!out.open(job_.results)) {
+    o_.status = cannotWrite(out.errorReason());
+    o_.finished = true;
+    return;
+  }
   out.writeHeader();
   // The header row reaches the file before the input is looked at, so it is
   // there even when the input turns out to be missing.
-  if (!out.flush()) return cannotWrite(out, job.results, out.errorReason());
-
-  AssocReader reader(settings.read, std::cerr);
-  const bool opened = reader.open(filename);
-  if (reader.headerSkipped())
-    std::cout << "extract header of size " << settings.read.header_size << "\n";
-  if (!opened) {
-    out.close();
-    switch (reader.error()) {
-      case ReadError::NotFound:
-        std::cout << "Input file not found\n";
-        std::cerr << "Error: " << filename << ": " << reader.errorReason() << "\n";
-        break;
-      case ReadError::NoDecoder:
-        std::cout << filename << " is " << reader.compression()
-                  << "-compressed, and this build reads no " << reader.compression()
-                  << " (rebuild with "
-                  << (std::string(reader.compression()) == "zstd" ? "libzstd" : "zlib") << ")\n";
-        break;
-      case ReadError::ColumnNotFound:
-        std::cout << "Column " << reader.missingColumn() << " not found in " << filename << "\n";
-        break;
-      case ReadError::LineTooLong:
-        return lineTooLong(out, reader, settings, filename);
-      default:
-        std::cout << "Cannot read input file " << filename << "\n";
-        std::cerr << "Error: " << filename << ": " << reader.errorReason() << "\n";
-        break;
-    }
-    return 1;
+  if (!out.flush()) {
+    o_.status = cannotWrite(out.errorReason());
+    o_.finished = true;
+    return;
   }
 
-  Scanner scanner(settings.scan, tables);
+  AssocReader reader(s_.read, con_.err);
+  const bool opened = reader.open(filename);
+  if (reader.headerSkipped()) con_.out << "extract header of size " << s_.read.header_size << "\n";
+  if (!opened) {
+    o_.status = readFailed(reader);
+    o_.finished = true;
+    return;
+  }
+
+  Scanner scanner(s_.scan, tables_);
   StrongestOutside outside;
   int64_t peaks = 0;
   ChromBatch batch;
   while (reader.next(batch)) {
+    if (stopped()) return;
     const std::vector<PeakRow>& rows = scanner.scan(batch);
     for (const PeakRow& row : rows) out.writeRow(filename, batch.label, row);
-    if (out.failed()) return cannotWrite(out, job.results, out.errorReason());
+    if (!out.flush()) {
+      o_.status = cannotWrite(out.errorReason());
+      o_.finished = true;
+      return;
+    }
     peaks += static_cast<int64_t>(rows.size());
     outside.add(batch, rows);
   }
-  if (reader.error() == ReadError::CannotRead) {
-    out.close();
-    std::cout << "Cannot read input file " << filename << "\n";
-    std::cerr << "Error: " << filename << ": " << reader.errorReason() << "\n";
-    return 1;
+  o_.finished = true;
+  if (reader.error() != ReadError::None) {
+    o_.status = readFailed(reader);
+    return;
   }
-  if (reader.error() == ReadError::LineTooLong) return lineTooLong(out, reader, settings, filename);
-  if (!out.close()) return cannotWrite(out, job.results, out.errorReason());
-  std::cerr << noRowsWarning(filename, reader.counts(), settings.read)
-            << summaryLine(filename, reader.counts(), peaks, outside);
-  return 0;
+  con_.err << noRowsWarning(filename, reader.counts(), s_.read)
+           << summaryLine(filename, reader.counts(), peaks, outside);
+  o_.status = 0;
+}
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The inputs of the run with their results files: the one file, or the
 // names of the list file (empty lines skipped). Prints the message and
 // returns false when the list file cannot be read.
 bool collectJobs(const Settings& settings, std::vector<Job>& jobs) {
+  const auto resultsOf = [&](const std::string& input) {
+    if (!settings.outdir.empty()) return settings.outdir + "/" + baseName(input) + ".out";
+    return input + ".out";
+  };
   if (!settings.listrun) {
-    jobs.push_back({settings.Filename, settings.outname});
+    jobs.push_back({settings.Filename, settings.outGiven || settings.outdir.empty()
+                                           ? settings.outname
+                                           : resultsOf(settings.Filename)});
     return true;
   }
   ListFile list;
@@ -117,10 +185,23 @@ bool collectJobs(const Settings& settings, std::vector<Job>& jobs) {
     return false;
   }
   for (std::string name; list.next(name);)
-    if (!name.empty()) jobs.push_back({name, name + ".out"});
+    if (!name.empty()) jobs.push_back({name, resultsOf(name)});
   if (list.failed()) {
     std::cout << "Cannot read list file " << settings.listname << "\n";
     return false;
+  }
+  return true;
+}
+
+// With -outdir two inputs of the same base name would write one results file.
+bool resultsDoNotCollide(const std::vector<Job>& jobs) {
+  std::map<std::string, const std::string*> seen;
+  for (const Job& job : jobs) {
+    auto [at, added] = seen.emplace(job.results, &job.input);
+    if (!added && *at->second != job.input) {
+      std::cout << "Results files collide: " << job.results << "\n";
+      return false;
+    }
   }
   return true;
 }
@@ -145,19 +226,156 @@ bool resultsSpareTheInputs(const Settings& settings, const std::vector<Job>& job
   return true;
 }
 
+// Runs the inputs, at most settings.threads at a time, and publishes each in
+// list order: its messages, then its results file put in place. The first
+// failure in list order ends the run exactly as a run of one input after the
+// other would (unless -keep-going yes): later inputs leave nothing.
+class RunQueue {
+ public:
+  RunQueue(const Settings& settings, const RefTables& tables, const std::vector<Job>& jobs)
+      : s_(settings), tables_(tables), jobs_(jobs), outcomes_(jobs.size()) {
+    for (auto& o : outcomes_) o = std::make_unique<Outcome>();
+  }
+
+  RunOutcome run();
+
+ private:
+  void work();
+  // Prints what input i left, puts its results in place; its final status.
+  int publish(size_t i);
+  bool stopped(size_t i) const { return i > stopAt_.load(); }
+
+  const Settings& s_;
+  const RefTables& tables_;
+  const std::vector<Job>& jobs_;
+  std::vector<std::unique_ptr<Outcome>> outcomes_;
+  bool buffered_ = false;
+
+  std::mutex mu_;
+  std::condition_variable changed_;
+  size_t nextJob_ = 0, published_ = 0;
+  std::vector<char> done_;
+  // Inputs after this one are not started, and dropped when running.
+  std::atomic<size_t> stopAt_{SIZE_MAX};
+  size_t window_ = 0;
+};
+
+int RunQueue::publish(size_t i) {
+  Outcome& o = *outcomes_[i];
+  const Job& job = jobs_[i];
+  if (buffered_) {
+    std::cout << o.out.str();
+    std::cerr << o.err.str();
+  }
+  int status = o.status;
+  if (status != 0 && s_.keepGoing) {
+    // Nothing of a failed input stays that could pass for its results.
+    o.results.discard();
+    struct stat st;
+    if (::lstat(job.results.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      ::unlink(job.results.c_str());
+    std::cerr << "Failed: " << job.input << "\n";
+    return status;
+  }
+  if (!o.results.commit() && status == 0) {
+    std::cout << "Cannot write results file " << job.results << "\n";
+    std::cerr << "Error: " << job.results << ": " << o.results.errorReason() << "\n";
+    status = 1;
+  }
+  return status;
+}
+
+void RunQueue::work() {
+  for (;;) {
+    size_t i;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      // Finished inputs wait for their turn; how far the workers run ahead
+      // is bounded.
+      changed_.wait(lock, [&] {
+        return nextJob_ >= jobs_.size() || nextJob_ < published_ + window_ || stopped(nextJob_);
+      });
+      if (nextJob_ >= jobs_.size() || stopped(nextJob_)) return;
+      i = nextJob_++;
+    }
+    Console console{outcomes_[i]->out, outcomes_[i]->err};
+    InputRun(s_, tables_, jobs_[i], console, *outcomes_[i]).run([&] { return stopped(i); });
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      done_[i] = 1;
+    }
+    changed_.notify_all();
+  }
+}
+
+RunOutcome RunQueue::run() {
+  const size_t n = jobs_.size();
+  const size_t workers = std::min<size_t>(static_cast<size_t>(s_.threads), n);
+  int failures = 0;
+  RunOutcome result;
+  if (workers <= 1) {
+    // One input after the other, its messages as they come.
+    for (size_t i = 0; i < n; ++i) {
+      Console console{std::cout, std::cerr};
+      InputRun(s_, tables_, jobs_[i], console, *outcomes_[i]).run([] { return false; });
+      const int status = publish(i);
+      outcomes_[i].reset();
+      if (status != 0) {
+        if (!s_.keepGoing) return {status, false};
+        ++failures;
+      }
+    }
+  } else {
+    buffered_ = true;
+    done_.assign(n, 0);
+    window_ = 4 * workers + 16;
+    std::vector<std::thread> pool;
+    for (size_t w = 0; w < workers; ++w) pool.emplace_back(&RunQueue::work, this);
+    int status = 0;
+    for (size_t i = 0; i < n; ++i) {
+      {
+        std::unique_lock<std::mutex> lock(mu_);
+        changed_.wait(lock, [&] { return done_[i] != 0; });
+      }
+      status = publish(i);
+      outcomes_[i].reset();
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        published_ = i + 1;
+        if (status != 0 && !s_.keepGoing) stopAt_ = i;
+      }
+      changed_.notify_all();
+      if (status != 0) {
+        if (!s_.keepGoing) break;
+        ++failures;
+        status = 0;
+      }
+    }
+    for (std::thread& t : pool) t.join();
+    // Work started after a failure is dropped, temporary files with it.
+    outcomes_.clear();
+    if (status != 0) return {status, false};
+  }
+  if (failures > 0) {
+    std::cout << "Failed inputs: " << failures << " of " << n << "\n";
+    result.status = 1;
+  }
+  result.completed = true;
+  return result;
+}
+
 }  // namespace
 
-int peakloom(const std::vector<std::string>& Switches) {
+RunOutcome peakloom(const std::vector<std::string>& Switches) {
   RefTables tables;
   kolmogorov005(tables);
   setZ(tables);
 
   Settings settings;
-  if (fixSettings(Switches, settings, std::cout, std::cerr) != 0) return 1;
+  if (fixSettings(Switches, settings, std::cout, std::cerr) != 0) return {1, false};
   std::vector<Job> jobs;
-  if (!collectJobs(settings, jobs)) return 1;
-  if (!resultsSpareTheInputs(settings, jobs)) return 1;
-  for (const Job& job : jobs)
-    if (int status = runInput(settings, tables, job)) return status;
-  return 0;
+  if (!collectJobs(settings, jobs)) return {1, false};
+  if (!resultsDoNotCollide(jobs)) return {1, false};
+  if (!resultsSpareTheInputs(settings, jobs)) return {1, false};
+  return RunQueue(settings, tables, jobs).run();
 }

@@ -44,6 +44,12 @@ void printUsage() {
       "                      (default: %s)\n"
       "  -inlimit X          largest p-value read, above 0 (default: %s)\n"
       "  -log10p yes         the p-value column holds -log10 p (default: no)\n"
+      "  -threads N          inputs of a list worked on at once (default: the processors\n"
+      "                      this process may use, as nproc counts them)\n"
+      "  -keep-going yes     a failing input of a list is reported and skipped; the exit\n"
+      "                      status is 1 at the end (default: the first failure ends the run)\n"
+      "  -outdir DIR         results files go to DIR/BASENAME.out instead of beside each\n"
+      "                      input (default: beside each input)\n"
       "  -h, --help          this text\n"
       "  --version           the version line\n"
       "\n"
@@ -128,11 +134,11 @@ int runMain(int argc, char** argv) {
   printClock("\nSTART TIME: ");
   std::fflush(stdout);
 
-  int status = peakloom(Switches);
+  const RunOutcome run = peakloom(Switches);
   std::cout.flush();
-  if (status != 0) {
+  if (!run.completed) {
     std::fflush(stdout);
-    return status;
+    return run.status;
   }
 
   printClock("END TIME: ");
@@ -141,5 +147,5 @@ int runMain(int argc, char** argv) {
   std::fputs(formatElapsed(elapsed.count()).c_str(), stdout);
   // A run whose report could not be written is not reported as a success.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 1;
-  return 0;
+  return run.status;
 }

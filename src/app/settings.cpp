@@ -1,15 +1,18 @@
 #include "app/settings.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <iterator>
+#include <thread>
 
 #include "base/defaults.h"
 #include "base/numtext.h"
 
-const char* const kSwitchNames[15] = {
-    "-file",    "-list",       "-out",     "-delim",       "-lcolumn",
-    "-pcolumn", "-chrcolumn",  "-header",  "-header-size", "-shrink",
-    "-dots",    "-peak-limit", "-missing", "-inlimit",     "-log10p",
+const char* const kSwitchNames[kSwitchCount] = {
+    "-file",      "-list",    "-out",         "-delim",   "-lcolumn",    "-pcolumn",
+    "-chrcolumn", "-header",  "-header-size", "-shrink",  "-dots",       "-peak-limit",
+    "-missing",   "-inlimit", "-log10p",      "-threads", "-keep-going", "-outdir",
 };
 
 namespace {
@@ -58,8 +61,7 @@ std::vector<std::string> collectSwitches(int argc, const char* const* argv) {
   std::vector<std::string> Switches;
   for (int k = 1; k + 1 < argc; ++k) {
     std::string_view arg = argv[k];
-    if (std::find(std::begin(kSwitchNames), std::end(kSwitchNames), arg) !=
-        std::end(kSwitchNames)) {
+    if (isSwitchName(arg)) {
       Switches.emplace_back(arg);
       Switches.emplace_back(argv[k + 1]);
     }
@@ -139,6 +141,7 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
 
   if (auto o = value("-out")) {
     run.outname = *o;
+    run.outGiven = true;
   } else {
     run.outname = run.Filename + ".out";
     out << "output name = input name + '.out'\n";
@@ -213,5 +216,22 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   }
   r.inlimit = s.inlimit;
   out << "inlimit = " << s.inlimit << "\n";
+
+  run.threads = defaultThreads();
+  if (auto v = value("-threads")) {
+    if (!parseInt(*v, run.threads) || run.threads < 1) {
+      out << "Incorrect threads\n";
+      return 1;
+    }
+  }
+  run.keepGoing = value("-keep-going") == std::optional<std::string>("yes");
+  run.outdir = value("-outdir").value_or("");
   return 0;
+}
+
+int32_t defaultThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }

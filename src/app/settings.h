@@ -12,13 +12,17 @@
 #include "io/reader.h"
 
 // The recognised switch names; each takes the following argument as its value.
-extern const char* const kSwitchNames[15];
+inline constexpr size_t kSwitchCount = 18;
+extern const char* const kSwitchNames[kSwitchCount];
 
 // Every argument that has a following argument and is exactly a switch name is
 // collected together with that following argument. The last argument is never
 // a switch name; a switch name standing as another switch's value is
 // collected again in its own turn.
 std::vector<std::string> collectSwitches(int argc, const char* const* argv);
+
+// The processors this process may use, as nproc counts them.
+int32_t defaultThreads();
 
 // A warning for every argument that looks like a switch (starts with '-') but
 // is none and is not the value of the switch before it, naming the closest
@@ -34,7 +38,11 @@ struct Settings {
   std::string Filename;  // input of a single run
   std::string listname;  // list file; used when listrun
   bool listrun = false;
-  std::string outname;  // results file of a single run
+  std::string outname;     // results file of a single run
+  bool outGiven = false;   // by -out
+  int32_t threads = 1;     // inputs (and later ranges) worked on at once
+  bool keepGoing = false;  // a failing input of a list does not end the run
+  std::string outdir;      // folder of the results files; beside each input when empty
   ReadSettings read;
   ScanSettings scan;
 };

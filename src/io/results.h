@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/peak_row.h"
+#include "io/output_file.h"
 
 // The header row, line feed included. "range" is there twice (columns 3 and 12).
 inline constexpr std::string_view kResultsHeader =
@@ -18,32 +19,26 @@ inline constexpr std::string_view kResultsHeader =
 void appendPeakRow(std::string& out, std::string_view filename, std::string_view label,
                    const PeakRow& row);
 
-// A results file being written. Rows are buffered; a write error is kept and
-// reported by flush() and close(), so a full disk is never silent.
+// A results file being written (under a temporary name until commit()).
+// Rows are buffered; a write error is kept and reported by flush() and
+// commit(), so a full disk is never silent.
 class ResultsFile {
  public:
-  ResultsFile() = default;
-  ~ResultsFile();
-  ResultsFile(const ResultsFile&) = delete;
-  ResultsFile& operator=(const ResultsFile&) = delete;
-
-  // Creates the file or empties an existing one. False when it cannot be
-  // opened (errno tells why).
-  bool open(const std::string& path);
-  void writeHeader();
+  // False when the file cannot be opened (errorReason() tells why).
+  bool open(const std::string& path) { return file_.open(path); }
+  void writeHeader() { file_.write(kResultsHeader); }
   void writeRow(std::string_view filename, std::string_view label, const PeakRow& row);
   // False once any write has failed.
-  bool flush();
-  // Flushes and closes; false when anything was not written completely.
-  bool close();
-  bool failed() const { return failed_; }
-  // The system's reason for the first failed write.
-  const std::string& errorReason() const { return reason_; }
+  bool flush() { return file_.flush(); }
+  // Writes everything and puts the file in place; false when anything was
+  // not written completely.
+  bool commit() { return file_.commit(); }
+  // Removes the file being written.
+  void discard() { file_.discard(); }
+  bool failed() const { return file_.failed(); }
+  const std::string& errorReason() const { return file_.errorReason(); }
 
  private:
-  void drain();
-  int fd_ = -1;
-  bool failed_ = false;
-  std::string reason_;
-  std::string buf_;
+  OutputFile file_;
+  std::string row_;
 };

@@ -52,8 +52,9 @@ TEST(LineLimit, SixtyFourMebibytesAtMost) {
       runPeakloom({"-file", kFixtures + "long_line.tsv.zst", "-out", dir.file("a.out"), "-header",
                    "yes", "-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "3"});
   EXPECT_EQ(tooLong.status, 1);
-  EXPECT_NE(tooLong.out.find("Line 4 of " + kFixtures + "long_line.tsv.zst is longer than 64 MiB\n"),
-            std::string::npos)
+  EXPECT_NE(
+      tooLong.out.find("Line 4 of " + kFixtures + "long_line.tsv.zst is longer than 64 MiB\n"),
+      std::string::npos)
       << tooLong.out;
   EXPECT_EQ(tooLong.out.find("END TIME"), std::string::npos);
   const RunResult longest =

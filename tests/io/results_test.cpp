@@ -1,10 +1,14 @@
 #include "io/results.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "support/run_binary.h"
 
@@ -88,7 +92,7 @@ TEST(ResultsTable, WriteErrorsAreKept) {
   ASSERT_TRUE(full.open("/dev/full"));
   full.writeHeader();
   EXPECT_FALSE(full.flush());
-  EXPECT_FALSE(full.close());
+  EXPECT_FALSE(full.commit());
 
   TempDir dir;
   ResultsFile out;
@@ -101,7 +105,78 @@ TEST(ResultsTable, WriteErrorsAreKept) {
     out.writeRow("in", "1", row);
     appendPeakRow(want, "in", "1", row);
   }
-  EXPECT_TRUE(out.close());
+  EXPECT_TRUE(out.commit());
   EXPECT_EQ(readFile(dir.file("r.out")), want);
   EXPECT_FALSE(out.open(dir.path));
+}
+
+TEST(OutputFiles, WrittenAsideAndPutInPlaceWhenComplete) {
+  TempDir dir;
+  const std::string path = dir.file("r.out");
+  writeFile(path, "old results\n");
+  const auto entries = [&] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) n += e.exists();
+    return n;
+  };
+  {
+    OutputFile f;
+    ASSERT_TRUE(f.open(path));
+    f.write(std::string(200000, 'x'));  // more than one buffer's worth reaches the disk
+    ASSERT_TRUE(f.flush());
+    // Until it is complete, the old file stays and the new one is hidden beside it.
+    EXPECT_EQ(readFile(path), "old results\n");
+    EXPECT_EQ(entries(), 2u);
+    ASSERT_TRUE(f.commit());
+    EXPECT_EQ(readFile(path), std::string(200000, 'x'));
+    EXPECT_EQ(entries(), 1u);
+  }
+  {
+    // Dropped before it is complete: nothing changes.
+    OutputFile f;
+    ASSERT_TRUE(f.open(path));
+    f.write("half");
+    ASSERT_TRUE(f.flush());
+  }
+  EXPECT_EQ(readFile(path), std::string(200000, 'x'));
+  EXPECT_EQ(entries(), 1u);
+  {
+    OutputFile f;
+    ASSERT_TRUE(f.open(path));
+    f.discard();
+  }
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST(OutputFiles, DevicesPipesAndLinksAreWrittenDirectly) {
+  TempDir dir;
+  {
+    OutputFile f;
+    ASSERT_TRUE(f.open("/dev/null"));
+    f.write("rows\n");
+    EXPECT_TRUE(f.commit());
+  }
+  // A symbolic link keeps pointing at the file it names, which gets the rows.
+  writeFile(dir.file("target"), "old\n");
+  ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
+  {
+    OutputFile f;
+    ASSERT_TRUE(f.open(dir.file("link")));
+    f.write("new\n");
+    EXPECT_TRUE(f.commit());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+  EXPECT_EQ(readFile(dir.file("target")), "new\n");
+  // A FIFO is written as it is, while a reader takes the bytes.
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = readFile(dir.file("fifo")); });
+  {
+    OutputFile f;
+    ASSERT_TRUE(f.open(dir.file("fifo")));
+    f.write("through the pipe\n");
+    EXPECT_TRUE(f.commit());
+  }
+  reader.join();
+  EXPECT_EQ(got, "through the pipe\n");
 }

@@ -1,0 +1,46 @@
+// A file the run writes (a results table, and files beside it), written
+// under a temporary name in its folder and renamed into place when complete,
+// so that a run that is stopped never leaves a truncated file that looks
+// complete. Devices, pipes and symbolic links (-out /dev/null, a FIFO), and
+// folders where no temporary file can be made, are written directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  // An uncommitted temporary file is removed.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Starts the file at path; an existing file there stays until commit().
+  // False when it cannot be opened (errorReason() tells why).
+  bool open(const std::string& path);
+  // Appends text; written out in large pieces.
+  void write(std::string_view text);
+  // False once any write has failed.
+  bool flush();
+  // Writes everything, closes, and puts the file in place. False when
+  // anything was not written completely (the file is then still put in
+  // place, as far as it was written).
+  bool commit();
+  // Closes and removes the temporary file; a file written directly stays.
+  void discard();
+
+  bool failed() const { return failed_; }
+  const std::string& errorReason() const { return reason_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void drain();
+  void fail(const std::string& why);
+
+  int fd_ = -1;
+  std::string path_, temp_;  // temp_ empty when written directly
+  bool failed_ = false;
+  std::string reason_;
+  std::string buf_;
+};

@@ -1,0 +1,156 @@
+// Lists on several threads: the same files, the same standard output and
+// error and the same exit status as one input after the other; -keep-going,
+// -outdir and the -threads check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = std::string(PEAKLOOM_SOURCE_DIR) + "/tests/fixtures/source/";
+
+std::vector<std::string> withColumns(std::vector<std::string> args) {
+  for (const char* a : {"-header", "yes", "-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "8"})
+    args.push_back(a);
+  return args;
+}
+
+// Every file of a folder tree with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = readFile(e.path());
+  return files;
+}
+
+std::string masked(const std::string& out) {
+  static const std::regex clock("[0-9]{2}:[0-9]{2}:[0-9]{2}, [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]+ [0-9]+");
+  static const std::regex done("DONE in [^\n]*\n");
+  return std::regex_replace(std::regex_replace(out, clock, "<clock>"), done, "DONE in <elapsed>\n");
+}
+
+// Eight inputs of a list, the fourth damaged in the given way (or not).
+void makeInputs(const std::string& dir, const std::string& fourth) {
+  const std::string plain = readFile(kFixtures + "sim.tsv");
+  const std::string gz = readFile(kFixtures + "sim.tsv.gz");
+  std::string list;
+  for (int k = 0; k < 8; ++k) {
+    const std::string name = "in" + std::to_string(k) + ".tsv";
+    list += name + "\n";
+    if (k == 3 && fourth == "missing") continue;
+    if (k == 3 && fourth == "truncated")
+      writeFile(dir + "/" + name, gz.substr(0, gz.size() / 2));
+    else
+      writeFile(dir + "/" + name, k % 2 ? gz : plain);
+  }
+  writeFile(dir + "/list", list);
+}
+
+struct ListRun {
+  RunResult r;
+  std::map<std::string, std::string> files;
+};
+
+ListRun runList(const std::string& fourth, const std::string& threads,
+            std::vector<std::string> extra = {}) {
+  TempDir dir;
+  makeInputs(dir.path, fourth);
+  std::vector<std::string> args = withColumns({"-list", "list", "-threads", threads});
+  args.insert(args.end(), extra.begin(), extra.end());
+  ListRun run{runPeakloom(args, dir.path), {}};
+  run.files = snapshot(dir.path);
+  return run;
+}
+
+}  // namespace
+
+TEST(ParallelLists, SameFilesMessagesAndStatusAsOneAfterTheOther) {
+  for (const char* fourth : {"intact", "truncated", "missing"}) {
+    const ListRun one = runList(fourth, "1");
+    EXPECT_EQ(one.r.status, std::string(fourth) == "intact" ? 0 : 1) << fourth;
+    for (int round = 0; round < 3; ++round) {
+      for (const char* threads : {"2", "3", "8"}) {
+        const ListRun many = runList(fourth, threads);
+        SCOPED_TRACE(std::string(fourth) + " with -threads " + threads);
+        EXPECT_EQ(many.r.status, one.r.status);
+        // The echo differs by the -threads value only.
+        EXPECT_EQ(std::regex_replace(masked(many.r.out), std::regex("-threads\n[0-9]+  [0-9]+"), ""),
+                  std::regex_replace(masked(one.r.out), std::regex("-threads\n[0-9]+  [0-9]+"), ""));
+        EXPECT_EQ(many.r.err, one.r.err);
+        EXPECT_EQ(many.files, one.files);
+      }
+    }
+    if (std::string(fourth) != "intact") {
+      // The failing input's results are put in place as they are; later
+      // inputs leave no results file; nothing hidden stays behind.
+      EXPECT_EQ(one.files.count("in2.tsv.out"), 1u);
+      EXPECT_EQ(one.files.count("in3.tsv.out"), 1u);
+      EXPECT_EQ(one.files.count("in4.tsv.out"), 0u);
+    }
+    for (const auto& [name, bytes] : one.files) EXPECT_EQ(name.find(".part"), std::string::npos);
+  }
+}
+
+TEST(ParallelLists, KeepGoingReportsFailuresAndGoesOn) {
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    TempDir dir;
+    makeInputs(dir.path, "truncated");
+    writeFile(dir.file("in3.tsv.out"), "results of an earlier run\n");
+    const RunResult r =
+        runPeakloom(withColumns({"-list", "list", "-threads", threads, "-keep-going", "yes"}),
+                    dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Cannot read input file in3.tsv\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Failed inputs: 1 of 8\nEND TIME: "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Failed: in3.tsv\n"), std::string::npos);
+    EXPECT_FALSE(fileExists(dir.file("in3.tsv.out")));
+    for (int k : {0, 1, 2, 4, 5, 6, 7})
+      EXPECT_TRUE(fileExists(dir.file("in" + std::to_string(k) + ".tsv.out"))) << k;
+    EXPECT_EQ(summaryLines(r.err).size(), 7u);
+  }
+}
+
+TEST(ParallelLists, OutdirCollectsTheResults) {
+  TempDir dir;
+  const std::string plain = readFile(kFixtures + "sim.tsv");
+  for (const char* sub : {"a", "b", "res"}) fs::create_directory(dir.file(sub));
+  writeFile(dir.file("a/x.tsv"), plain);
+  writeFile(dir.file("b/y.tsv"), plain);
+  writeFile(dir.file("list"), "a/x.tsv\nb/y.tsv\n");
+  const RunResult r =
+      runPeakloom(withColumns({"-list", "list", "-outdir", "res", "-threads", "2"}), dir.path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> x = splitLines(readFile(dir.file("res/x.tsv.out")));
+  ASSERT_GE(x.size(), 2u);
+  EXPECT_EQ(x[1].rfind("a/x.tsv\t", 0), 0u);  // column 1 names the input as listed
+  EXPECT_TRUE(fileExists(dir.file("res/y.tsv.out")));
+  EXPECT_FALSE(fileExists(dir.file("a/x.tsv.out")));
+
+  writeFile(dir.file("b/x.tsv"), plain);
+  writeFile(dir.file("list"), "a/x.tsv\nb/y.tsv\nb/x.tsv\n");
+  fs::remove(dir.file("res/x.tsv.out"));
+  const RunResult clash = runPeakloom(withColumns({"-list", "list", "-outdir", "res"}), dir.path);
+  EXPECT_EQ(clash.status, 1);
+  EXPECT_NE(clash.out.find("Results files collide: res/x.tsv.out\n"), std::string::npos);
+  EXPECT_FALSE(fileExists(dir.file("res/x.tsv.out")));  // before any work
+}
+
+TEST(ParallelLists, ThreadsMustBeAWholeNumberOfAtLeastOne) {
+  TempDir dir;
+  writeFile(dir.file("a.tsv"), readFile(kFixtures + "sim.tsv"));
+  for (const char* bad : {"0", "-2", "x", "2.5", ""}) {
+    const RunResult r = runPeakloom(withColumns({"-file", "a.tsv", "-threads", bad}), dir.path);
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_NE(r.out.find("inlimit = 0.001\nIncorrect threads\n"), std::string::npos) << bad;
+  }
+  EXPECT_EQ(runPeakloom(withColumns({"-file", "a.tsv", "-threads", "4"}), dir.path).status, 0);
+}
