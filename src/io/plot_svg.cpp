@@ -244,6 +244,53 @@ YScale makeYScale(double lo, double largest, double top, double bottom, int tick
   return s;
 }
 
+const PanelXMap::Piece& PanelXMap::pieceAt(double pos) const {
+  const Piece& c = pieces[core];
+  if (pos >= c.pos0 && pos <= c.pos1) return c;
+  if (pos < c.pos0) return pieces.front();
+  return pieces.back();
+}
+
+double PanelXMap::x(double pos) const {
+  const Piece& p = pieceAt(pos);
+  if (!(pos > p.pos0)) return p.px0;
+  if (pos >= p.pos1) return p.px1;
+  return p.px0 + (pos - p.pos0) / (p.pos1 - p.pos0) * (p.px1 - p.px0);
+}
+
+PanelXMap makePanelXMap(const std::vector<int32_t>& pos, int32_t from, int32_t to, double left,
+                        double right) {
+  double f = from, t = to;
+  if (t < f) std::swap(f, t);
+  double pmin = f, pmax = t;
+  for (int32_t p : pos) {
+    pmin = std::min(pmin, static_cast<double>(p));
+    pmax = std::max(pmax, static_cast<double>(p));
+  }
+  const double w = std::max(t - f, 1.0);
+  const double air = std::max(0.05 * w, 1.0);
+  const bool leftFar = pmin < f - air - 0.75 * w;
+  const bool rightFar = pmax > t + air + 0.75 * w;
+  const double coreLo = leftFar ? f - air : pmin - air;
+  const double coreHi = rightFar ? t + air : pmax + air;
+  const double strip = kStripShare * (right - left);
+  PanelXMap m;
+  double a = left, b = right;
+  if (leftFar) {
+    const double pad = 0.1 * (coreLo - pmin);
+    m.pieces.push_back({pmin - pad, coreLo, left, left + strip});
+    a = left + strip + kStripGap;
+  }
+  if (rightFar) b = right - strip - kStripGap;
+  m.core = m.pieces.size();
+  m.pieces.push_back({coreLo, coreHi, a, b});
+  if (rightFar) {
+    const double pad = 0.1 * (pmax - coreHi);
+    m.pieces.push_back({coreHi, pmax + pad, right - strip, right});
+  }
+  return m;
+}
+
 Pixel toPixel(double x, double y) {
   return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
 }
@@ -397,7 +444,7 @@ double textWidth(std::string_view s, double fontSize) {
   size_t chars = 0;
   for (char c : s)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;  // count UTF-8 characters once
-  return static_cast<double>(chars) * fontSize * 0.56;
+  return static_cast<double>(chars) * fontSize * 0.6;  // wide fonts have digits of 0.64 em
 }
 
 // <text x y [attrs]>escaped</text>; maxWidth > 0 squeezes longer text into it.
@@ -410,11 +457,10 @@ void text(std::string& out, double x, double y, std::string_view s, std::string_
     out.push_back(' ');
     out += attrs;
   }
+  // Too long for its room: a smaller font (rather than squeezed glyphs).
+  if (maxWidth > 0 && fontSize > 0 && textWidth(s, fontSize) > maxWidth)
+    fontSize = std::max(6.0, fontSize * maxWidth / textWidth(s, fontSize));
   if (fontSize > 0) attr(out, "font-size", fontSize);
-  if (maxWidth > 0 && fontSize > 0 && textWidth(s, fontSize) > maxWidth) {
-    attr(out, "textLength", maxWidth);
-    out += " lengthAdjust=\"spacingAndGlyphs\"";
-  }
   out.push_back('>');
   appendXmlText(out, s);
   out += "</text>\n";
@@ -638,9 +684,9 @@ void drawManhattan(std::string& out, const PlotSettings& s,
   Legend lg{out, kLeft, kLegendY};
   lg.mark(kPointColour[0], 4);
   lg.mark(kPointColour[1], 4);
-  lg.words("marker (chromosomes alternate colour)");
+  lg.words("marker (colours alternate by chromosome)");
   lg.band();
-  lg.words("reported peak, numbered as in the results table");
+  lg.words("peak, numbered by its results row");
   lg.triangle(kNoPeakColour, 5);
   lg.words("significant locus without a peak");
   lg.triangle("#bbb", 4);
@@ -881,18 +927,12 @@ void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, doubl
   title(out, tip);
   out += '\n';
   text(out, 4, 14, heading, "class=\"panel-title\" font-weight=\"bold\" fill=\"#222\"", 10.5,
-       panelW - 10);
+       (panelW - 10) / 1.1);  // bold runs wider
 
-  // Scales: x over the markers with a little air, y over everything drawn.
+  // Scales: x over the peak and its margin, y over everything drawn.
   const size_t n = std::min({p.pos.size(), p.raw.size(), p.smooth.size()});
-  double xlo = n ? p.pos[0] : p.from, xhi = n ? p.pos[n - 1] : p.to;
-  if (!(xhi > xlo)) {
-    xlo -= 1;
-    xhi += 1;
-  }
-  const double padX = (xhi - xlo) * 0.04;
-  xlo -= padX;
-  xhi += padX;
+  const PanelXMap xm = makePanelXMap(p.pos, p.from, p.to, pl, pr);
+  const PanelXMap::Piece& core = xm.pieces[xm.core];
   double ylo = INFINITY, yhi = -INFINITY;
   auto take = [&](double v) {
     if (!std::isfinite(v)) return;
@@ -920,13 +960,28 @@ void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, doubl
     ylo -= 0.5;
     yhi += 0.5;
   }
-  auto X = [&](double pos) { return pl + (pos - xlo) / (xhi - xlo) * (pr - pl); };
+  auto X = [&](double pos) { return xm.x(pos); };
   auto Y = [&](double v) { return pb - (v - ylo) / (yhi - ylo) * (pb - pt); };
 
-  rect(out, pl, pt, pr - pl, pb - pt, "fill=\"#fff\" stroke=\"#bbb\" stroke-width=\"1\"");
+  // A frame per piece of the x axis; the gaps between them mark the breaks.
+  for (size_t k = 0; k < xm.pieces.size(); ++k) {
+    const PanelXMap::Piece& q = xm.pieces[k];
+    std::string stripTip;
+    if (k != xm.core) {
+      stripTip = "margin markers, axis compressed: ";
+      appendInt(stripTip, static_cast<int64_t>(std::ceil(q.pos0)));
+      stripTip += '-';
+      appendInt(stripTip, static_cast<int64_t>(std::floor(q.pos1)));
+    }
+    rect(out, q.px0, pt, q.px1 - q.px0, pb - pt,
+         std::string(k == xm.core ? "" : "class=\"panel-strip\" ") +
+             "fill=\"#fff\" stroke=\"#bbb\" stroke-width=\"1\"",
+         stripTip);
+  }
   // Peak range.
   {
-    double x0 = X(std::max<double>(p.from, xlo)), x1 = X(std::min<double>(p.to, xhi));
+    double x0 = X(std::max<double>(std::min(p.from, p.to), core.pos0));
+    double x1 = X(std::min<double>(std::max(p.from, p.to), core.pos1));
     if (x1 - x0 < 2) {
       const double mid = (x0 + x1) / 2;
       x0 = mid - 1;
@@ -943,8 +998,8 @@ void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, doubl
     line(out, pl - 3, Y(t), pl, Y(t), "stroke=\"#888\"");
     text(out, pl - 5, Y(t) + 3, formatTick(t, ystep), "text-anchor=\"end\"");
   }
-  const double xstep = niceStep(xlo, xhi, 3);
-  for (double t : niceTicks(xlo, xhi, 3)) {
+  const double xstep = niceStep(core.pos0, core.pos1, 3);
+  for (double t : niceTicks(core.pos0, core.pos1, 3)) {
     line(out, X(t), pb, X(t), pb + 3, "stroke=\"#888\"");
     text(out, X(t), pb + 13, formatTick(t / 1e6, xstep / 1e6), "text-anchor=\"middle\"");
   }
@@ -988,16 +1043,18 @@ void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, doubl
   // Steepest slope: a short segment through its point, as steep on screen as
   // the slope is in the panel's scales.
   const double cx = X(p.slopePos), cy = Y(p.slopeValue);
-  if (p.hasSlope && std::isfinite(p.slope) && std::isfinite(p.slopeValue) && cx >= pl && cx <= pr) {
-    const double kx = (pr - pl) / (xhi - xlo), ky = (pb - pt) / (yhi - ylo);
+  const PanelXMap::Piece& sp = xm.pieceAt(p.slopePos);
+  if (p.hasSlope && std::isfinite(p.slope) && std::isfinite(p.slopeValue) &&
+      p.slopePos >= sp.pos0 && p.slopePos <= sp.pos1) {
+    const double kx = (sp.px1 - sp.px0) / (sp.pos1 - sp.pos0), ky = (pb - pt) / (yhi - ylo);
     double dx = kx, dy = -p.slope * ky;  // pixels per bp along the line
     const double len = std::hypot(dx, dy);
     if (len > 0 && std::isfinite(len)) {
       dx /= len;
       dy /= len;
       double half = 18;
-      // Keep the segment inside the plot area.
-      if (dx > 1e-12) half = std::min({half, (cx - pl) / dx, (pr - cx) / dx});
+      // Keep the segment inside its frame.
+      if (dx > 1e-12) half = std::min({half, (cx - sp.px0) / dx, (sp.px1 - cx) / dx});
       if (std::fabs(dy) > 1e-12)
         half = std::min({half, (cy - pt) / std::fabs(dy), (pb - cy) / std::fabs(dy)});
       half = std::max(half, 0.0);

@@ -126,6 +126,27 @@ double axisBreak(double lo, double largest, double peakLimit);
 YScale makeYScale(double lo, double largest, double top, double bottom, int ticks = 6,
                   double breakAt = std::numeric_limits<double>::quiet_NaN());
 
+// The x axis of a peak panel. The peak's range [from, to] with a little air
+// fills the middle; margin markers far outside it (more than three quarters
+// of the range's width away) go into narrow compressed strips at the sides, a
+// small gap apart, so that they do not squeeze the peak into a corner.
+struct PanelXMap {
+  struct Piece {
+    double pos0, pos1;  // positions, ascending
+    double px0, px1;    // pixels they map onto
+  };
+  std::vector<Piece> pieces;  // left to right, contiguous in positions
+  size_t core = 0;            // index of the peak's piece
+  double x(double pos) const;
+  // The piece holding pos (the peak's one at a shared end).
+  const Piece& pieceAt(double pos) const;
+};
+PanelXMap makePanelXMap(const std::vector<int32_t>& pos, int32_t from, int32_t to, double left,
+                        double right);
+// Share of the width given to each compressed strip, and the gap beside it.
+inline constexpr double kStripShare = 0.1;
+inline constexpr double kStripGap = 6;
+
 // A point on the integer pixel grid.
 struct Pixel {
   int32_t x, y;
