@@ -447,7 +447,7 @@ double textWidth(std::string_view s, double fontSize) {
   return static_cast<double>(chars) * fontSize * 0.6;  // wide fonts have digits of 0.64 em
 }
 
-// <text x y [attrs]>escaped</text>; maxWidth > 0 squeezes longer text into it.
+// <text x y [attrs]>escaped</text>; with maxWidth > 0, longer text gets a smaller font.
 void text(std::string& out, double x, double y, std::string_view s, std::string_view attrs = {},
           double fontSize = 0, double maxWidth = 0) {
   out += "<text";

@@ -501,6 +501,20 @@ TEST(PlotSvg, DotsAreMergedOnThePixelGrid) {
   EXPECT_GT(dotsOf(*two[0]).back().x, dotsOf(*two[1]).back().x);  // chromosome 3 after 2
 }
 
+TEST(PlotSvg, ChromosomeLabelsThinOut) {
+  // 200 contigs of one marker each: labels that would overlap are left out,
+  // the first is kept, and the kept ones stay apart.
+  Picture p;
+  for (int i = 0; i < 200; ++i) p.chroms.push_back(chrom("ctg" + std::to_string(i), {{i, 4}}));
+  const XmlDoc doc = checkedDoc(p.render());
+  const auto labels = doc.find("text", "chrom-label");
+  ASSERT_GT(labels.size(), 5u);
+  EXPECT_LT(labels.size(), 60u);
+  EXPECT_EQ(labels[0]->text, "ctg0");
+  for (size_t i = 1; i < labels.size(); ++i)
+    EXPECT_GE(std::stod(*labels[i]->attr("x")) - std::stod(*labels[i - 1]->attr("x")), 30) << i;
+}
+
 TEST(PlotSvg, LabelsAreEscaped) {
   Picture p;
   const std::string odd = "a<b>&\"c'";
