@@ -799,7 +799,7 @@ void drawManhattan(std::string& out, const PlotSettings& s,
     const double topY = ys.y(std::isnan(p.max) ? ys.lo : p.max);
     const double w = textWidth(label, 10) + 2;
     double y = topY - 5;
-    for (int tries = 0; tries < 12 && y - 12 > kLociY - 14; ++tries) {
+    for (int tries = 0; tries < 40 && y - 12 > kLociY - 14; ++tries) {
       const Box box{x - w / 2, x + w / 2, y - 9, y + 1};
       if (std::none_of(boxes.begin(), boxes.end(), [&](const Box& o) { return o.overlaps(box); }))
         break;
