@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/text.h"
 
@@ -10,18 +11,26 @@
 #endif
 
 RowSplitter::RowSplitter(std::string_view sep, const RowColumns& cols) : sep_(sep), cols_(cols) {
-  const int32_t c[3] = {cols.lcolumn, cols.pcolumn, cols.chrcolumn};
-  last_ = std::max({c[0], c[1], c[2]});
-  for (int32_t col : c) {
+  const std::pair<int32_t, std::string_view RowFields::*> fields[] = {
+      {cols.lcolumn, &RowFields::position},    {cols.pcolumn, &RowFields::pvalue},
+      {cols.chrcolumn, &RowFields::label},     {cols.idcolumn, &RowFields::id},
+      {cols.testcolumn, &RowFields::test},     {cols.formatcolumn, &RowFields::format},
+      {cols.samplecolumn, &RowFields::sample},
+  };
+  for (const auto& [col, field] : fields) {
+    if (col < 1) continue;
+    column_[nfields_] = col;
+    field_[nfields_++] = field;
+    last_ = std::max(last_, col);
     want_[nwant_++] = col;
     if (col > 1) want_[nwant_++] = col - 1;
   }
   std::sort(want_, want_ + nwant_);
   nwant_ = static_cast<int>(std::unique(want_, want_ + nwant_) - want_);
-  for (int i = 0; i < 3; ++i) {
-    endIdx_[i] = static_cast<int>(std::find(want_, want_ + nwant_, c[i]) - want_);
-    startIdx_[i] =
-        c[i] == 1 ? -1 : static_cast<int>(std::find(want_, want_ + nwant_, c[i] - 1) - want_);
+  for (int i = 0; i < nfields_; ++i) {
+    const int32_t c = column_[i];
+    endIdx_[i] = static_cast<int>(std::find(want_, want_ + nwant_, c) - want_);
+    startIdx_[i] = c == 1 ? -1 : static_cast<int>(std::find(want_, want_ + nwant_, c - 1) - want_);
   }
 }
 
@@ -72,7 +81,7 @@ bool RowSplitter::locateByChar(std::string_view line, const char* readableEnd,
   const char* b = line.data();
   const size_t len = line.size();
   const char sepChar = sep_[0];
-  size_t pos[6];
+  size_t pos[2 * kMaxFields];
   int wi = 0;
   int32_t taken = 0;  // separators before the lowest bit of m
   for (size_t w = 0; w < len && wi < nwant_; w += 64) {
@@ -91,12 +100,16 @@ bool RowSplitter::locateByChar(std::string_view line, const char* readableEnd,
     if (wi != nwant_ - 1 || want_[wi] != taken + 1) return false;
     pos[wi] = len;
   }
-  std::string_view* dst[3] = {&out.position, &out.pvalue, &out.label};
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < nfields_; ++i) {
     const size_t start = startIdx_[i] < 0 ? 0 : pos[startIdx_[i]] + 1;
-    *dst[i] = std::string_view(b + start, pos[endIdx_[i]] - start);
+    out.*field_[i] = std::string_view(b + start, pos[endIdx_[i]] - start);
   }
   return true;
+}
+
+void RowSplitter::take(int32_t k, std::string_view field, RowFields& out) const {
+  for (int i = 0; i < nfields_; ++i)
+    if (column_[i] == k) out.*field_[i] = field;
 }
 
 bool RowSplitter::locateByText(std::string_view line, RowFields& out) const {
@@ -117,10 +130,7 @@ bool RowSplitter::locateByText(std::string_view line, RowFields& out) const {
         s = h + 1;
       }
     }
-    const std::string_view field(b, static_cast<size_t>(e - b));
-    if (k == cols_.lcolumn) out.position = field;
-    if (k == cols_.pcolumn) out.pvalue = field;
-    if (k == cols_.chrcolumn) out.label = field;
+    take(k, std::string_view(b, static_cast<size_t>(e - b)), out);
     if (k == last_) return true;
     if (e == end) return false;
     b = e + n;
@@ -135,10 +145,7 @@ bool RowSplitter::locateByBlanks(std::string_view line, RowFields& out) const {
     if (p == end) return false;
     const char* b = p;
     while (p < end && !isFieldBlank(*p)) ++p;
-    const std::string_view field(b, static_cast<size_t>(p - b));
-    if (k == cols_.lcolumn) out.position = field;
-    if (k == cols_.pcolumn) out.pvalue = field;
-    if (k == cols_.chrcolumn) out.label = field;
+    take(k, std::string_view(b, static_cast<size_t>(p - b)), out);
   }
   return true;
 }

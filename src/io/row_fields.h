@@ -1,4 +1,4 @@
-// Finding the three needed fields of one row without splitting all of it.
+// Finding the needed fields of one row without splitting all of it.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +6,18 @@
 #include <string_view>
 #include <vector>
 
+// The columns of the fields a row is read for, counted from 1; 0 for a field
+// that is not needed (the first three always are).
 struct RowColumns {
-  int32_t lcolumn = 1, pcolumn = 1, chrcolumn = 1;  // counted from 1
+  int32_t lcolumn = 1, pcolumn = 1, chrcolumn = 1;
+  int32_t idcolumn = 0;      // marker name
+  int32_t testcolumn = 0;    // test of the row (association programs with several tests)
+  int32_t formatcolumn = 0;  // keys of the sample fields (VCF)
+  int32_t samplecolumn = 0;  // the first sample's fields (VCF)
 };
 
 struct RowFields {
-  std::string_view position, pvalue, label;
+  std::string_view position, pvalue, label, id, test, format, sample;
 };
 
 // Splits a row at every occurrence of the separator, left to right and without
@@ -33,17 +39,24 @@ class RowSplitter {
   bool locateByChar(std::string_view line, const char* readableEnd, RowFields& out) const;
   bool locateByText(std::string_view line, RowFields& out) const;
   bool locateByBlanks(std::string_view line, RowFields& out) const;
+  // Field number k of the row is the needed fields of that column.
+  void take(int32_t k, std::string_view field, RowFields& out) const;
 
   std::string_view sep_;
   bool blanks_ = false;
   RowColumns cols_;
-  int32_t last_ = 1;
+  int32_t last_ = 0;
+  static constexpr int kMaxFields = 7;
+  // The needed fields: their column and where each goes.
+  int nfields_ = 0;
+  int32_t column_[kMaxFields] = {};
+  std::string_view RowFields::*field_[kMaxFields] = {};
   // The separators (numbered from 1) that bound the needed fields, ascending,
-  // and for each column the index in that list of its end and of its start
+  // and for each field the index in that list of its end and of its start
   // (-1: the line start).
-  int32_t want_[6] = {};
+  int32_t want_[2 * kMaxFields] = {};
   int nwant_ = 0;
-  int endIdx_[3] = {}, startIdx_[3] = {};
+  int endIdx_[kMaxFields] = {}, startIdx_[kMaxFields] = {};
 };
 
 // All fields of a line, split the same way as RowSplitter does (for header lines).

@@ -32,7 +32,8 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
 }
 
 std::string masked(const std::string& out) {
-  static const std::regex clock("[0-9]{2}:[0-9]{2}:[0-9]{2}, [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]+ [0-9]+");
+  static const std::regex clock(
+      "[0-9]{2}:[0-9]{2}:[0-9]{2}, [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]+ [0-9]+");
   static const std::regex done("DONE in [^\n]*\n");
   return std::regex_replace(std::regex_replace(out, clock, "<clock>"), done, "DONE in <elapsed>\n");
 }
@@ -60,7 +61,7 @@ struct ListRun {
 };
 
 ListRun runList(const std::string& fourth, const std::string& threads,
-            std::vector<std::string> extra = {}) {
+                std::vector<std::string> extra = {}) {
   TempDir dir;
   makeInputs(dir.path, fourth);
   std::vector<std::string> args = withColumns({"-list", "list", "-threads", threads});
@@ -82,8 +83,9 @@ TEST(ParallelLists, SameFilesMessagesAndStatusAsOneAfterTheOther) {
         SCOPED_TRACE(std::string(fourth) + " with -threads " + threads);
         EXPECT_EQ(many.r.status, one.r.status);
         // The echo differs by the -threads value only.
-        EXPECT_EQ(std::regex_replace(masked(many.r.out), std::regex("-threads\n[0-9]+  [0-9]+"), ""),
-                  std::regex_replace(masked(one.r.out), std::regex("-threads\n[0-9]+  [0-9]+"), ""));
+        EXPECT_EQ(
+            std::regex_replace(masked(many.r.out), std::regex("-threads\n[0-9]+  [0-9]+"), ""),
+            std::regex_replace(masked(one.r.out), std::regex("-threads\n[0-9]+  [0-9]+"), ""));
         EXPECT_EQ(many.r.err, one.r.err);
         EXPECT_EQ(many.files, one.files);
       }
@@ -105,9 +107,8 @@ TEST(ParallelLists, KeepGoingReportsFailuresAndGoesOn) {
     TempDir dir;
     makeInputs(dir.path, "truncated");
     writeFile(dir.file("in3.tsv.out"), "results of an earlier run\n");
-    const RunResult r =
-        runPeakloom(withColumns({"-list", "list", "-threads", threads, "-keep-going", "yes"}),
-                    dir.path);
+    const RunResult r = runPeakloom(
+        withColumns({"-list", "list", "-threads", threads, "-keep-going", "yes"}), dir.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Cannot read input file in3.tsv\n"), std::string::npos);
     EXPECT_NE(r.out.find("Failed inputs: 1 of 8\nEND TIME: "), std::string::npos) << r.out;
