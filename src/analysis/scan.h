@@ -8,6 +8,7 @@
 
 #include "base/batch.h"
 #include "base/defaults.h"
+#include "base/peak_detail.h"
 #include "base/peak_row.h"
 #include "stats/tables.h"
 
@@ -33,6 +34,10 @@ class Scanner {
   // The rows of the batch's reported peaks, in report order; valid until the
   // next call.
   const std::vector<PeakRow>& scan(const ChromBatch& batch);
+  // With details on, scan() also keeps each reported peak's working series,
+  // in the order of its rows.
+  void keepDetails(bool on) { keepDetails_ = on; }
+  const std::vector<PeakDetail>& details() const { return details_; }
   // Peak passes of the last scan.
   int64_t passes() const { return passes_; }
 
@@ -41,5 +46,7 @@ class Scanner {
   const RefTables& tables_;
   std::unique_ptr<ScanMemory> memory_;
   std::vector<PeakRow> rows_;
+  bool keepDetails_ = false;
+  std::vector<PeakDetail> details_;
   int64_t passes_ = 0;
 };

@@ -28,10 +28,11 @@ inline constexpr double kMinLeftShoulder = -9.99;
 // The chromosome series. Entry i of Pvec, Lvec, Ptemp and Ltemp describes one
 // marker.
 struct ChromWork {
-  DoubleSeries Pvec;   // transformed values
-  IntSeries Lvec;      // base-pair positions as read
-  DoubleSeries Ptemp;  // working values (smoothed)
-  IntSeries Ltemp;     // working positions (shrunk, evened), strictly increasing
+  DoubleSeries Pvec;      // transformed values
+  IntSeries Lvec;         // base-pair positions as read
+  DoubleSeries Ptemp;     // working values (smoothed)
+  IntSeries Ltemp;        // working positions (shrunk, evened), strictly increasing
+  double background = 0;  // the level the background was thinned at; NaN when none
   FinderSeries series() const { return {Lvec, Ltemp, Ptemp}; }
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <iostream>
@@ -16,10 +17,13 @@
 #include <thread>
 #include <utility>
 
+#include "analysis/lead.h"
 #include "analysis/scan.h"
 #include "app/settings.h"
 #include "app/summary.h"
 #include "io/list_file.h"
+#include "io/output_file.h"
+#include "io/plot_writer.h"
 #include "io/reader.h"
 #include "io/results.h"
 #include "stats/tables.h"
@@ -45,6 +49,32 @@ struct Outcome {
   bool finished = false;  // the input was read to its end or to its error
   std::ostringstream out, err;
   ResultsFile results;
+  // Files beside the results file (-bed yes, -plot yes), put in place with
+  // it; the picture only once it is whole.
+  OutputFile bed, svg;
+  bool svgWritten = false;
+  // Puts the files in place; the name of one that could not be, else empty.
+  std::string commit(const std::string& resultsPath) {
+    std::string failedPath;
+    if (!results.commit()) failedPath = resultsPath;
+    if (!bed.commit() && failedPath.empty()) failedPath = bed.path();
+    if (!svgWritten) {
+      svg.discard();
+    } else if (!svg.commit() && failedPath.empty()) {
+      failedPath = svg.path();
+    }
+    return failedPath;
+  }
+  const std::string& reasonOf(const std::string& path) const {
+    return path == bed.path()   ? bed.errorReason()
+           : path == svg.path() ? svg.errorReason()
+                                : results.errorReason();
+  }
+  void discard() {
+    results.discard();
+    bed.discard();
+    svg.discard();
+  }
 };
 
 // Tells a running input that an earlier one has failed: its work is discarded.
@@ -61,9 +91,10 @@ class InputRun {
   void run(const StopCheck& stopped);
 
  private:
-  int cannotWrite(const std::string& reason) {
-    con_.out << "Cannot write results file " << job_.results << "\n";
-    con_.err << "Error: " << job_.results << ": " << reason << "\n";
+  int cannotWrite(const std::string& reason) { return cannotWrite(reason, job_.results); }
+  int cannotWrite(const std::string& reason, const std::string& path) {
+    con_.out << "Cannot write results file " << path << "\n";
+    con_.err << "Error: " << path << ": " << reason << "\n";
     return 1;
   }
   int lineTooLong(const AssocReader& reader) {
@@ -116,7 +147,10 @@ void InputRun::run(const StopCheck& stopped) {
     o_.finished = true;
     return;
   }
-  out.writeHeader();
+  if (s_.lead)
+    out.writeHeader(s_.read.log10p ? kLeadHeaderLog10 : kLeadHeader);
+  else
+    out.writeHeader();
   // The header row reaches the file before the input is looked at, so it is
   // there even when the input turns out to be missing.
   if (!out.flush()) {
@@ -134,16 +168,54 @@ void InputRun::run(const StopCheck& stopped) {
     return;
   }
 
+  // The files beside the results file.
+  const auto openBeside = [&](OutputFile& f, const char* suffix) {
+    if (f.open(job_.results + suffix)) return true;
+    o_.status = cannotWrite(f.errorReason(), job_.results + suffix);
+    o_.finished = true;
+    return false;
+  };
+  if (s_.bed && !openBeside(o_.bed, ".bed")) return;
+  if (s_.plot && !openBeside(o_.svg, ".svg")) return;
+  std::unique_ptr<PlotWriter> plot;
+  if (s_.plot) {
+    PlotSettings ps;
+    ps.minStrength = -std::log10(s_.read.inlimit);
+    ps.peakLimit = s_.scan.PeakThreshold;
+    ps.title = filename;
+    plot = std::make_unique<PlotWriter>(ps);
+  }
+
   Scanner scanner(s_.scan, tables_);
+  scanner.keepDetails(s_.plot);
   StrongestOutside outside;
   int64_t peaks = 0;
   ChromBatch batch;
+  std::string bedLines;
   while (reader.next(batch)) {
     if (stopped()) return;
     const std::vector<PeakRow>& rows = scanner.scan(batch);
-    for (const PeakRow& row : rows) out.writeRow(filename, batch.label, row);
-    if (!out.flush()) {
-      o_.status = cannotWrite(out.errorReason());
+    if (s_.lead) {
+      const std::vector<size_t> leads = leadMarkers(batch, rows);
+      for (size_t k = 0; k < rows.size(); ++k) {
+        const size_t i = leads[k];
+        const LeadColumns lead{batch.Lvec[i], batch.ptext.at(i),
+                               batch.ids.size() ? batch.ids.at(i) : std::string_view()};
+        out.writeRow(filename, batch.label, rows[k], &lead);
+      }
+    } else {
+      for (const PeakRow& row : rows) out.writeRow(filename, batch.label, row);
+    }
+    if (s_.bed) {
+      bedLines.clear();
+      for (size_t k = 0; k < rows.size(); ++k)
+        appendBedLine(bedLines, batch.label, rows[k], peaks + 1 + static_cast<int64_t>(k));
+      o_.bed.write(bedLines);
+    }
+    if (plot) plot->add(batch, rows, scanner.details(), peaks + 1);
+    if (!out.flush() || !o_.bed.flush()) {
+      o_.status = cannotWrite(out.failed() ? out.errorReason() : o_.bed.errorReason(),
+                              out.failed() ? job_.results : job_.results + ".bed");
       o_.finished = true;
       return;
     }
@@ -154,6 +226,14 @@ void InputRun::run(const StopCheck& stopped) {
   if (reader.error() != ReadError::None) {
     o_.status = readFailed(reader);
     return;
+  }
+  if (plot) {
+    o_.svg.write(plot->svg());
+    o_.svgWritten = true;
+    if (!o_.svg.flush()) {
+      o_.status = cannotWrite(o_.svg.errorReason(), job_.results + ".svg");
+      return;
+    }
   }
   con_.err << noRowsWarning(filename, reader.counts(), s_.read)
            << summaryLine(filename, reader.counts(), peaks, outside);
@@ -270,16 +350,21 @@ int RunQueue::publish(size_t i) {
   int status = o.status;
   if (status != 0 && s_.keepGoing) {
     // Nothing of a failed input stays that could pass for its results.
-    o.results.discard();
-    struct stat st;
-    if (::lstat(job.results.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      ::unlink(job.results.c_str());
+    o.discard();
+    std::vector<std::string> paths{job.results};
+    if (s_.bed) paths.push_back(job.results + ".bed");
+    if (s_.plot) paths.push_back(job.results + ".svg");
+    for (const std::string& path : paths) {
+      struct stat st;
+      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
     std::cerr << "Failed: " << job.input << "\n";
     return status;
   }
-  if (!o.results.commit() && status == 0) {
-    std::cout << "Cannot write results file " << job.results << "\n";
-    std::cerr << "Error: " << job.results << ": " << o.results.errorReason() << "\n";
+  const std::string failedPath = o.commit(job.results);
+  if (!failedPath.empty() && status == 0) {
+    std::cout << "Cannot write results file " << failedPath << "\n";
+    std::cerr << "Error: " << failedPath << ": " << o.reasonOf(failedPath) << "\n";
     status = 1;
   }
   return status;

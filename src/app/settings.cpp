@@ -9,12 +9,6 @@
 #include "base/defaults.h"
 #include "base/numtext.h"
 
-const char* const kSwitchNames[kSwitchCount] = {
-    "-file",      "-list",    "-out",         "-delim",   "-lcolumn",    "-pcolumn",
-    "-chrcolumn", "-header",  "-header-size", "-shrink",  "-dots",       "-peak-limit",
-    "-missing",   "-inlimit", "-log10p",      "-threads", "-keep-going", "-outdir",
-};
-
 namespace {
 
 // Arguments that stand for themselves, without a value.
@@ -226,6 +220,17 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   }
   run.keepGoing = value("-keep-going") == std::optional<std::string>("yes");
   run.outdir = value("-outdir").value_or("");
+
+  const auto yes = [&](const char* name) {
+    return value(name) == std::optional<std::string>("yes");
+  };
+  run.plot = yes("-plot");
+  run.lead = yes("-lead");
+  run.bed = yes("-bed");
+  if (value("-idcolumn") && !column(Switches, "-idcolumn", r.header, r.idcolumn, r.idname)) {
+    out << "Incorrect idcolumn\n";
+    return 1;
+  }
   return 0;
 }
 

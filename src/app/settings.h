@@ -12,8 +12,12 @@
 #include "io/reader.h"
 
 // The recognised switch names; each takes the following argument as its value.
-inline constexpr size_t kSwitchCount = 18;
-extern const char* const kSwitchNames[kSwitchCount];
+inline constexpr const char* kSwitchNames[] = {
+    "-file",      "-list",    "-out",         "-delim",    "-lcolumn",    "-pcolumn",
+    "-chrcolumn", "-header",  "-header-size", "-shrink",   "-dots",       "-peak-limit",
+    "-missing",   "-inlimit", "-log10p",      "-threads",  "-keep-going", "-outdir",
+    "-plot",      "-lead",    "-bed",         "-idcolumn",
+};
 
 // Every argument that has a following argument and is exactly a switch name is
 // collected together with that following argument. The last argument is never
@@ -43,6 +47,9 @@ struct Settings {
   int32_t threads = 1;     // inputs (and later ranges) worked on at once
   bool keepGoing = false;  // a failing input of a list does not end the run
   std::string outdir;      // folder of the results files; beside each input when empty
+  bool plot = false;       // RESULTS.svg beside each results file
+  bool lead = false;       // the lead marker's three columns in the results table
+  bool bed = false;        // RESULTS.bed beside each results file
   ReadSettings read;
   ScanSettings scan;
 };

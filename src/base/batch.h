@@ -35,11 +35,13 @@ struct ChromBatch {
   std::vector<int32_t> Lvec;  // positions as read
   std::vector<double> Svec;   // association strength of each row: -log10 p
   TextColumn ptext;           // the p-value column's text of each row, as written
+  TextColumn ids;             // the marker name of each row, when asked for
   void clear() {
     label.clear();
     Lvec.clear();
     Svec.clear();
     ptext.clear();
+    ids.clear();
   }
   size_t size() const { return Lvec.size(); }
   bool empty() const { return Lvec.empty(); }

@@ -128,11 +128,14 @@ bool AssocReader::open(const std::string& filename) {
   }
   if (lines.failed()) return readFailed();
   RowColumns cols{s_.lcolumn, s_.pcolumn, s_.chrcolumn};
+  cols.idcolumn = s_.idcolumn;
   // Named columns are looked up in every input's own header; an input without
   // any line has no rows to read them from.
   if (headerSkipped_) {
-    const std::pair<const std::string*, int32_t*> named[] = {
-        {&s_.lname, &cols.lcolumn}, {&s_.pname, &cols.pcolumn}, {&s_.chrname, &cols.chrcolumn}};
+    const std::pair<const std::string*, int32_t*> named[] = {{&s_.lname, &cols.lcolumn},
+                                                             {&s_.pname, &cols.pcolumn},
+                                                             {&s_.chrname, &cols.chrcolumn},
+                                                             {&s_.idname, &cols.idcolumn}};
     for (const auto& [name, column] : named) {
       if (name->empty()) continue;
       *column = findColumn(lastHeader, s_.separator, s_.whitespace, *name);
@@ -165,6 +168,7 @@ bool AssocReader::next(ChromBatch& batch) {
     else if (!in.labels.count(label))
       counts.labelsCapped = true;
   };
+  const bool keepIds = s_.idcolumn > 0 || !s_.idname.empty();
   bool ready = false;  // batch holds a finished batch
   while (!ready && lines.next(line)) {
     if (line.empty()) continue;
@@ -233,6 +237,7 @@ bool AssocReader::next(ChromBatch& batch) {
     pending.Lvec.push_back(pos);
     pending.Svec.push_back(strength);
     pending.ptext.push(f.pvalue);
+    if (keepIds) pending.ids.push(f.id);
   }
   if (ready) return true;
   if (lines.failed()) return readFailed();

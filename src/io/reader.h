@@ -20,9 +20,11 @@ struct ReadSettings {
   // are ignored (the separator text is then unused).
   bool whitespace = false;
   int32_t lcolumn = 0, pcolumn = 0, chrcolumn = 0;  // counted from 1
+  // Column of the marker names kept with each row (-idcolumn); 0 for none.
+  int32_t idcolumn = 0;
   // Column names, looked up in the last header line of every input; a
   // non-empty name replaces the column number.
-  std::string lname, pname, chrname;
+  std::string lname, pname, chrname, idname;
   // The p-value column holds -log10 p.
   bool log10p = false;
   bool header = false;

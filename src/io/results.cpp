@@ -1,5 +1,8 @@
 #include "io/results.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/numtext.h"
 
 namespace {
@@ -19,7 +22,7 @@ void intField(std::string& out, int64_t v) {
 }  // namespace
 
 void appendPeakRow(std::string& out, std::string_view filename, std::string_view label,
-                   const PeakRow& row) {
+                   const PeakRow& row, const LeadColumns* lead) {
   out.append(filename);
   tab(out);
   out.append(label);
@@ -44,11 +47,43 @@ void appendPeakRow(std::string& out, std::string_view filename, std::string_view
   realField(out, row.vbal2);
   realField(out, row.maxbyMean);
   realField(out, row.GQS);
+  if (lead) {
+    intField(out, lead->pos);
+    tab(out);
+    out.append(lead->ptext);
+    tab(out);
+    out.append(lead->id.empty() ? std::string_view(".") : lead->id);
+  }
   out.push_back('\n');
 }
 
-void ResultsFile::writeRow(std::string_view filename, std::string_view label, const PeakRow& row) {
+void appendBedLine(std::string& out, std::string_view label, const PeakRow& row, int64_t n) {
+  // BED ranges start at 0 and leave out their end; column 3 counts from 1
+  // and holds both ends.
+  const int64_t lo = std::min(row.from, row.to), hi = std::max(row.from, row.to);
+  const double score = std::isnan(row.max) ? 0.0 : std::min(std::round(row.max), 1000.0);
+  out.append(label);
+  tab(out);
+  appendInt(out, std::max<int64_t>(lo - 1, 0));
+  tab(out);
+  appendInt(out, hi);
+  out.append("\tpeak_");
+  appendInt(out, n);
+  tab(out);
+  appendInt(out, static_cast<int64_t>(std::max(score, 0.0)));
+  out.append("\t.\n");
+}
+
+void ResultsFile::writeHeader(std::string_view leadHeader) {
+  file_.write(kResultsHeader.substr(0, kResultsHeader.size() - 1));
+  file_.write("\t");
+  file_.write(leadHeader);
+  file_.write("\n");
+}
+
+void ResultsFile::writeRow(std::string_view filename, std::string_view label, const PeakRow& row,
+                           const LeadColumns* lead) {
   row_.clear();
-  appendPeakRow(row_, filename, label, row);
+  appendPeakRow(row_, filename, label, row, lead);
   file_.write(row_);
 }

@@ -14,10 +14,28 @@ inline constexpr std::string_view kResultsHeader =
     "filename\tchrom\trange\tmax\tbestslope0\tbestslope\tmonot\tmultip\treps\tratio\tkolmo\t"
     "range\tcount\tspacing\tbalance\tskew\tvbal1\tvbal2\tmaxbyMean\tGQS\n";
 
-// Appends one peak row, line feed included. File name and label are written
-// byte for byte, without quoting.
+// The lead marker's columns after the twenty (-lead yes): its position, its
+// p-value text as read (-log10 p with -log10p yes) and its name ("." without
+// a name column).
+inline constexpr std::string_view kLeadHeader = "lead_pos\tlead_p\tlead_id";
+inline constexpr std::string_view kLeadHeaderLog10 = "lead_pos\tlead_log10p\tlead_id";
+
+struct LeadColumns {
+  int32_t pos = 0;
+  std::string_view ptext, id;
+};
+
+// Appends one peak row, line feed included, with the lead marker's columns
+// when lead is given. File name and label are written byte for byte, without
+// quoting.
 void appendPeakRow(std::string& out, std::string_view filename, std::string_view label,
-                   const PeakRow& row);
+                   const PeakRow& row, const LeadColumns* lead = nullptr);
+
+// One line of the BED file of the peaks (-bed yes), line feed included: the
+// chromosome, the range start - 1 (at least 0) and end, the name peak_N with
+// N the row's place in the table from 1, the score max rounded and capped at
+// 1000, and no strand.
+void appendBedLine(std::string& out, std::string_view label, const PeakRow& row, int64_t n);
 
 // A results file being written (under a temporary name until commit()).
 // Rows are buffered; a write error is kept and reported by flush() and
@@ -27,7 +45,10 @@ class ResultsFile {
   // False when the file cannot be opened (errorReason() tells why).
   bool open(const std::string& path) { return file_.open(path); }
   void writeHeader() { file_.write(kResultsHeader); }
-  void writeRow(std::string_view filename, std::string_view label, const PeakRow& row);
+  // The header row with the lead marker's columns.
+  void writeHeader(std::string_view leadHeader);
+  void writeRow(std::string_view filename, std::string_view label, const PeakRow& row,
+                const LeadColumns* lead = nullptr);
   // False once any write has failed.
   bool flush() { return file_.flush(); }
   // Writes everything and puts the file in place; false when anything was

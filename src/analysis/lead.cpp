@@ -1,0 +1,30 @@
+#include "analysis/lead.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+
+std::vector<size_t> leadMarkers(const ChromBatch& batch, const std::vector<PeakRow>& rows) {
+  std::vector<size_t> leads;
+  if (rows.empty()) return leads;
+  // Markers by position (file order among equal positions), so that each
+  // range is one run.
+  std::vector<size_t> order(batch.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return batch.Lvec[a] < batch.Lvec[b]; });
+  for (const PeakRow& row : rows) {
+    const int32_t lo = std::min(row.from, row.to), hi = std::max(row.from, row.to);
+    auto it = std::lower_bound(order.begin(), order.end(), lo,
+                               [&](size_t i, int32_t p) { return batch.Lvec[i] < p; });
+    size_t best = SIZE_MAX;
+    for (; it != order.end() && batch.Lvec[*it] <= hi; ++it) {
+      const size_t i = *it;
+      const double s = batch.Svec[i];
+      if (best == SIZE_MAX || s > batch.Svec[best] || (s == batch.Svec[best] && i < best)) best = i;
+    }
+    // The row's own first marker lies in its range, so one is always found.
+    leads.push_back(best);
+  }
+  return leads;
+}

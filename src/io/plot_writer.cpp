@@ -1,0 +1,83 @@
+#include "io/plot_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Past this many points the markers are merged into cells far finer than any
+// pixel (4096 positions by 1/64 of a strength unit), so that memory follows
+// what can be seen, not the input's size.
+constexpr size_t kCompactAt = size_t{4} << 20;
+constexpr int kCellShift = 12;
+constexpr float kStrengthCells = 64.0f;
+
+}  // namespace
+
+PlotWriter::PlotWriter(PlotSettings settings)
+    : settings_(std::move(settings)), compactAt_(kCompactAt) {}
+
+void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
+                     const std::vector<PeakDetail>& details, int64_t firstRow) {
+  auto [at, added] = index_.emplace(batch.label, chroms_.size());
+  if (added) chroms_.push_back(PlotChromosome{batch.label, {}});
+  std::vector<PlotPoint>& points = chroms_[at->second].points;
+  for (size_t i = 0; i < batch.size(); ++i)
+    points.push_back(PlotPoint{batch.Lvec[i], static_cast<float>(batch.Svec[i])});
+  points_ += batch.size();
+  if (points_ > compactAt_) {
+    compact();
+    compactAt_ = std::max(kCompactAt, 2 * points_);
+  }
+
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const PeakRow& r = rows[k];
+    const int64_t row = firstRow + static_cast<int64_t>(k);
+    peaks_.push_back(PlotPeak{row, batch.label, r.from, r.to, r.max, r.GQS});
+    if (k >= details.size()) continue;
+    const PeakDetail& d = details[k];
+    PlotPanel p;
+    p.row = row;
+    p.chrom = batch.label;
+    p.from = r.from;
+    p.to = r.to;
+    p.max = r.max;
+    p.pos = d.pos;
+    p.raw = d.raw;
+    p.smooth = d.smooth;
+    p.background = d.background;
+    p.hasSlope = d.slopeAt >= 0;
+    p.slopePos = p.hasSlope ? d.pos[static_cast<size_t>(d.slopeAt)] : 0;
+    p.slopeValue = p.hasSlope ? d.raw[static_cast<size_t>(d.slopeAt)] : 0;
+    p.slope = d.slope;
+    panels_.push_back(std::move(p));
+  }
+}
+
+void PlotWriter::compact() {
+  points_ = 0;
+  for (PlotChromosome& c : chroms_) {
+    std::vector<PlotPoint>& v = c.points;
+    for (PlotPoint& p : v) {
+      p.pos = static_cast<int32_t>((static_cast<uint32_t>(p.pos) >> kCellShift) << kCellShift);
+      if (std::isfinite(p.strength)) p.strength = std::round(p.strength * kStrengthCells) / kStrengthCells;
+    }
+    std::sort(v.begin(), v.end(), [](const PlotPoint& a, const PlotPoint& b) {
+      return a.pos != b.pos ? a.pos < b.pos : a.strength < b.strength;
+    });
+    v.erase(std::unique(v.begin(), v.end(),
+                        [](const PlotPoint& a, const PlotPoint& b) {
+                          return a.pos == b.pos && a.strength == b.strength;
+                        }),
+            v.end());
+    v.shrink_to_fit();
+    points_ += v.size();
+  }
+}
+
+std::string PlotWriter::svg() const {
+  std::string out;
+  appendPlotSvg(out, settings_, chroms_, peaks_, panels_, loci_);
+  return out;
+}

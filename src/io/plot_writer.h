@@ -1,0 +1,41 @@
+// Gathers what the picture of one input shows, batch by batch, and writes it
+// as one SVG document at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/batch.h"
+#include "base/peak_detail.h"
+#include "base/peak_row.h"
+#include "io/plot_svg.h"
+
+class PlotWriter {
+ public:
+  explicit PlotWriter(PlotSettings settings);
+
+  // A batch with the rows of its reported peaks, the first of them being row
+  // firstRow of the results table, and their working series.
+  void add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
+           const std::vector<PeakDetail>& details, int64_t firstRow);
+  // Loci to mark (genome-wide significant ones, those without a peak stand out).
+  void addLoci(std::vector<PlotLocus> loci) { loci_ = std::move(loci); }
+
+  // The whole document.
+  std::string svg() const;
+
+ private:
+  void compact();
+
+  PlotSettings settings_;
+  std::vector<PlotChromosome> chroms_;  // by order of first appearance
+  std::unordered_map<std::string, size_t> index_;
+  size_t points_ = 0;
+  size_t compactAt_;
+  std::vector<PlotPeak> peaks_;
+  std::vector<PlotPanel> panels_;
+  std::vector<PlotLocus> loci_;
+};
