@@ -95,6 +95,29 @@ compare plain "$tsv" 4 wc -l "$tsv"
 compare gzip "$tsv.gz" 0.5 gzip -dc "$tsv.gz"
 compare zstd "$tsv.zst" 1.5 zstd -dc "$tsv.zst"
 
+# The outputs beside the table (-plot yes -lead yes -bed yes) against the
+# table alone, on the plain file: the share of time they add, and the size
+# of the picture.
+outputs() {
+  local args=(-file "$tsv" -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8)
+  : > "$work/a" ; : > "$work/o"
+  for ((i = 0; i < reps; i++)); do
+    measure "$bin" "${args[@]}" -out "$work/a.out"
+    awk '{ print $1 }' "$work/one" >> "$work/a"
+    measure "$bin" "${args[@]}" -out "$work/o.out" -plot yes -lead yes -bed yes -idcolumn 3
+    awk '{ print $1 }' "$work/one" >> "$work/o"
+  done
+  local a o
+  a=$(median < "$work/a")
+  o=$(median < "$work/o")
+  awk -v a="$a" -v o="$o" -v svg="$(stat -c %s "$work/o.out.svg")" 'BEGIN {
+    r = o / a - 1
+    printf "outputs: table alone %6.3f s, with -plot -lead -bed %6.3f s: %+.1f%% (target <= 10%%: %s); picture %.2f MB\n",
+      a / 1e6, o / 1e6, 100 * r, (r <= 0.10 ? "met" : "MISSED"), svg / 1e6
+  }'
+}
+outputs
+
 # The rows kept at p <= 0.001 against an independent count. Some awks do not
 # read text below the double range (1e-400) as a number: any p-value with a
 # three-digit negative exponent counts as kept, and the ones below the smallest
