@@ -129,6 +129,10 @@ int InputRun::readFailed(const AssocReader& reader) {
       break;
     case ReadError::LineTooLong:
       return lineTooLong(reader);
+    case ReadError::Unrecognised:
+      con_.out << "Cannot recognise the columns of " << name
+               << "; give -chrcolumn, -lcolumn and -pcolumn\n";
+      break;
     case ReadError::CannotRead:
     case ReadError::None:
       con_.out << "Cannot read input file " << name << "\n";
@@ -264,8 +268,15 @@ bool collectJobs(const Settings& settings, std::vector<Job>& jobs) {
     std::cout << "List file not found\n";
     return false;
   }
-  for (std::string name; list.next(name);)
-    if (!name.empty()) jobs.push_back({name, resultsOf(name)});
+  for (std::string name; list.next(name);) {
+    if (name.empty()) continue;
+    // Standard input has no results name of its own, and one list holds many inputs.
+    if (name == kStandardInput) {
+      std::cout << "A list file may not name " << kStandardInput << "\n";
+      return false;
+    }
+    jobs.push_back({name, resultsOf(name)});
+  }
   if (list.failed()) {
     std::cout << "Cannot read list file " << settings.listname << "\n";
     return false;
@@ -293,7 +304,8 @@ bool resultsSpareTheInputs(const Settings& settings, const std::vector<Job>& job
   std::set<std::pair<dev_t, ino_t>> inputs;
   struct stat st;
   const auto add = [&](const std::string& path) {
-    if (::stat(path.c_str(), &st) == 0) inputs.emplace(st.st_dev, st.st_ino);
+    const int got = path == kStandardInput ? ::fstat(0, &st) : ::stat(path.c_str(), &st);
+    if (got == 0) inputs.emplace(st.st_dev, st.st_ino);
   };
   if (settings.listrun) add(settings.listname);
   for (const Job& job : jobs) add(job.input);

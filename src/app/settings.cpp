@@ -8,6 +8,7 @@
 
 #include "base/defaults.h"
 #include "base/numtext.h"
+#include "io/formats.h"
 
 namespace {
 
@@ -151,15 +152,20 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   }
 
   r.header = value("-header") == std::optional<std::string>("yes");
-  if (!column(Switches, "-lcolumn", r.header, r.lcolumn, r.lname)) {
+  // With -format the program's layout names the columns; switches given next
+  // to it replace its parts, and names them in the header line it has.
+  const std::optional<std::string> format = value("-format");
+  const bool named = r.header || format.has_value();
+  const auto given = [&](const char* name) { return !format || value(name).has_value(); };
+  if (given("-lcolumn") && !column(Switches, "-lcolumn", named, r.lcolumn, r.lname)) {
     out << "Incorrect lcolumn\n";
     return 1;
   }
-  if (!column(Switches, "-pcolumn", r.header, r.pcolumn, r.pname)) {
+  if (given("-pcolumn") && !column(Switches, "-pcolumn", named, r.pcolumn, r.pname)) {
     out << "Incorrect pcolumn\n";
     return 1;
   }
-  if (!column(Switches, "-chrcolumn", r.header, r.chrcolumn, r.chrname)) {
+  if (given("-chrcolumn") && !column(Switches, "-chrcolumn", named, r.chrcolumn, r.chrname)) {
     out << "Incorrect chrcolumn\n";
     return 1;
   }
@@ -195,8 +201,11 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     return 1;
   }
 
-  r.missing = value("-missing").value_or(kDefaultMissing);
+  r.missing = {value("-missing").value_or(kDefaultMissing)};
+  r.missingGiven = value("-missing").has_value();
   r.log10p = value("-log10p") == std::optional<std::string>("yes");
+  r.log10pGiven = value("-log10p").has_value();
+  r.delimGiven = value("-delim").has_value();
 
   s.inlimit = kDefaultInlimit;
   if (auto v = value("-inlimit")) {
@@ -227,8 +236,22 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   run.plot = yes("-plot");
   run.lead = yes("-lead");
   run.bed = yes("-bed");
-  if (value("-idcolumn") && !column(Switches, "-idcolumn", r.header, r.idcolumn, r.idname)) {
+  if (value("-idcolumn") && !column(Switches, "-idcolumn", named, r.idcolumn, r.idname)) {
     out << "Incorrect idcolumn\n";
+    return 1;
+  }
+
+  if (format) {
+    if (*format != kAutoFormat && !findFormat(*format)) {
+      out << "Unknown format " << *format << "\n";
+      return 1;
+    }
+    r.format = *format;
+  }
+  r.test = value("-test").value_or("ADD");
+  r.sort = yes("-sort");
+  if (!run.listrun && run.Filename == kStandardInput && !run.outGiven) {
+    out << "Give -out when reading standard input\n";
     return 1;
   }
   return 0;

@@ -13,10 +13,10 @@
 
 // The recognised switch names; each takes the following argument as its value.
 inline constexpr const char* kSwitchNames[] = {
-    "-file",      "-list",    "-out",         "-delim",    "-lcolumn",    "-pcolumn",
-    "-chrcolumn", "-header",  "-header-size", "-shrink",   "-dots",       "-peak-limit",
-    "-missing",   "-inlimit", "-log10p",      "-threads",  "-keep-going", "-outdir",
-    "-plot",      "-lead",    "-bed",         "-idcolumn",
+    "-file",     "-list",        "-out",        "-delim",  "-lcolumn",    "-pcolumn", "-chrcolumn",
+    "-header",   "-header-size", "-shrink",     "-dots",   "-peak-limit", "-missing", "-inlimit",
+    "-log10p",   "-threads",     "-keep-going", "-outdir", "-plot",       "-lead",    "-bed",
+    "-idcolumn", "-format",      "-test",       "-sort",
 };
 
 // Every argument that has a following argument and is exactly a switch name is

@@ -86,8 +86,10 @@ std::string noRowsWarning(const std::string& input, const InputCounts& c, const 
     why += s.whitespace ? "runs of blanks" : s.separator == "\t" ? "tabs" : "'" + s.separator + "'";
     why += "; check -delim and the column switches";
   } else if (c.count(NotKept::MissingValue) == c.rows) {
-    why = "every row has the missing-value marker '" + s.missing +
-          "' in its position or p-value column";
+    why = "every row has a missing-value marker (";
+    for (size_t k = 0; k < s.missing.size(); ++k)
+      why += (k ? " " : "") + ("'" + s.missing[k] + "'");
+    why += ") in its position or p-value column";
   } else if (counted > 0 && c.count(NotKept::AboveLimit) == counted) {
     why = "every p-value lies above -inlimit " + formatReal(s.inlimit);
   } else {

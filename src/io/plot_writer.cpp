@@ -61,7 +61,8 @@ void PlotWriter::compact() {
     std::vector<PlotPoint>& v = c.points;
     for (PlotPoint& p : v) {
       p.pos = static_cast<int32_t>((static_cast<uint32_t>(p.pos) >> kCellShift) << kCellShift);
-      if (std::isfinite(p.strength)) p.strength = std::round(p.strength * kStrengthCells) / kStrengthCells;
+      if (std::isfinite(p.strength))
+        p.strength = std::round(p.strength * kStrengthCells) / kStrengthCells;
     }
     std::sort(v.begin(), v.end(), [](const PlotPoint& a, const PlotPoint& b) {
       return a.pos != b.pos ? a.pos < b.pos : a.strength < b.strength;

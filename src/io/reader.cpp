@@ -1,9 +1,11 @@
 #include "io/reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -11,6 +13,7 @@
 #endif
 
 #include "base/numtext.h"
+#include "io/formats.h"
 #include "io/line_reader.h"
 #include "io/pvalue.h"
 #include "io/row_fields.h"
@@ -64,22 +67,37 @@ inline bool positionUsable(std::string_view text, const char* readableEnd) {
 
 }  // namespace
 
+// How the rows of one input are read: the settings as given, or the layout
+// of a program's files with the switches given next to it.
+struct InputLayout {
+  std::string separator;
+  bool whitespace = false;
+  RowColumns cols;
+  bool log10p = false;
+  std::vector<std::string> missing;
+  std::string test;         // with cols.testcolumn: the test whose rows are kept
+  std::string_view vcfKey;  // non-empty: the p-value is this FORMAT key of the sample
+};
+
 // One open input and the state of its row loop.
 struct InputState {
   InputState(ByteSourcePtr source, const ReadSettings& s)
-      : src(std::move(source)),
-        lines(*src, s.blockBytes, s.maxLineBytes),
-        pvalues(s.inlimit, s.log10p) {}
+      : src(std::move(source)), lines(*src, s.blockBytes, s.maxLineBytes) {}
 
   ByteSourcePtr src;
   LineReader lines;
+  InputLayout layout;
   RowSplitter split{"\t", RowColumns{}};
-  PValueReader pvalues;
+  std::unique_ptr<PValueReader> pvalues;
   ChromBatch pending;  // the batch being collected, pending.label its label
   bool any = false;    // a row has been counted
   // Order checks and the label count.
   std::unordered_set<std::string> doneLabels, labels;
   bool labelWarned = false, positionWarned = false;
+  // -sort yes: every batch of the input, gathered and ordered, handed out in turn.
+  std::vector<ChromBatch> sorted;
+  size_t nextSorted = 0;
+  bool gathered = false;
 };
 
 AssocReader::AssocReader(const ReadSettings& settings, std::ostream& warnings)
@@ -109,7 +127,7 @@ bool AssocReader::open(const std::string& filename) {
   missingColumn_.clear();
   errorReason_.clear();
   counts_ = InputCounts{};
-  ByteSourcePtr src = openSource(filename);
+  ByteSourcePtr src = filename == kStandardInput ? openStandardInput() : openSource(filename);
   if (!src) {
     errorReason_ = std::strerror(errno);
     return fail(ReadError::NotFound);
@@ -117,45 +135,206 @@ bool AssocReader::open(const std::string& filename) {
   compression_ = formatName(sourceFormat(*src));
   if (sourceLacksDecoder(*src)) return fail(ReadError::NoDecoder);
   in_ = std::make_unique<InputState>(std::move(src), s_);
+  if (!readHeader()) return false;
+  InputLayout& layout = in_->layout;
+  in_->split = layout.whitespace ? RowSplitter::onWhitespace(layout.cols)
+                                 : RowSplitter(layout.separator, layout.cols);
+  in_->pvalues = std::make_unique<PValueReader>(s_.inlimit, layout.log10p);
+  return true;
+}
+
+namespace {
+
+// Looks a named column up in a header line; false when it is not there.
+bool named(const std::string& name, std::string_view header, const InputLayout& layout,
+           int32_t& column, std::string& missing) {
+  if (name.empty()) return true;
+  column = findColumn(header, layout.separator, layout.whitespace, name);
+  if (column != 0) return true;
+  missing = name;
+  return false;
+}
+
+}  // namespace
+
+// The header lines, and the layout they tell (named columns, a program's
+// layout). False after an error.
+bool AssocReader::readHeader() {
+  InputLayout& layout = in_->layout;
   LineReader& lines = in_->lines;
+  layout.separator = s_.separator;
+  layout.whitespace = s_.whitespace;
+  layout.cols = RowColumns{s_.lcolumn, s_.pcolumn, s_.chrcolumn};
+  layout.cols.idcolumn = s_.idcolumn;
+  layout.log10p = s_.log10p;
+  layout.missing = s_.missing;
 
   std::string_view line;
-  std::string lastHeader;
-  if (s_.header && lines.next(line)) {
-    headerSkipped_ = true;
-    lastHeader.assign(line);
-    for (int32_t k = 1; k < s_.header_size && lines.next(line); ++k) lastHeader.assign(line);
-  }
-  if (lines.failed()) return readFailed();
-  RowColumns cols{s_.lcolumn, s_.pcolumn, s_.chrcolumn};
-  cols.idcolumn = s_.idcolumn;
-  // Named columns are looked up in every input's own header; an input without
-  // any line has no rows to read them from.
-  if (headerSkipped_) {
-    const std::pair<const std::string*, int32_t*> named[] = {{&s_.lname, &cols.lcolumn},
-                                                             {&s_.pname, &cols.pcolumn},
-                                                             {&s_.chrname, &cols.chrcolumn},
-                                                             {&s_.idname, &cols.idcolumn}};
-    for (const auto& [name, column] : named) {
-      if (name->empty()) continue;
-      *column = findColumn(lastHeader, s_.separator, s_.whitespace, *name);
-      if (*column == 0) {
-        missingColumn_ = *name;
+  std::string header;
+  bool haveHeader = false;
+  const FormatPreset* preset = nullptr;
+  if (!s_.format.empty()) {
+    // A program's layout: "##" lines before the header line where it has them.
+    std::vector<std::string> first;
+    while (lines.next(line)) {
+      first.emplace_back(line);
+      if (line.substr(0, 2) != "##") break;
+    }
+    if (lines.failed()) return readFailed();
+    std::vector<std::string_view> views(first.begin(), first.end());
+    preset = s_.format == kAutoFormat ? recogniseFormat(views) : findFormat(s_.format);
+    if (!preset) {
+      // An input without any line has no rows: nothing to recognise.
+      if (first.empty()) return true;
+      return fail(ReadError::Unrecognised);
+    }
+    const std::optional<size_t> at = headerLineIndex(preset->header, views);
+    if (!at) return true;  // only meta lines: no rows
+    header = first[*at];
+    haveHeader = true;
+    // Lines after the header that were read to find it are rows: none, as
+    // the header is the first line that does not start "##".
+    if (!s_.delimGiven) {
+      layout.whitespace = preset->split == FieldSplit::Whitespace;
+      layout.separator = preset->split == FieldSplit::Blank ? " " : "\t";
+      if (layout.whitespace) layout.separator = " ";
+    }
+    PresetColumns pc;
+    std::string missingName;
+    if (!resolveColumns(*preset, header, pc, missingName)) {
+      // A column the switches name instead needs not be there.
+      const bool replaced =
+          (missingName == preset->chrColumn && (s_.chrcolumn || !s_.chrname.empty())) ||
+          (missingName == preset->posColumn && (s_.lcolumn || !s_.lname.empty()));
+      if (!replaced) {
+        missingColumn_ = missingName;
         return fail(ReadError::ColumnNotFound);
       }
     }
+    if (!s_.chrcolumn && s_.chrname.empty()) layout.cols.chrcolumn = pc.chr;
+    if (!s_.lcolumn && s_.lname.empty()) layout.cols.lcolumn = pc.pos;
+    if (!s_.pcolumn && s_.pname.empty()) {
+      layout.cols.pcolumn = pc.p;
+      if (!s_.log10pGiven) layout.log10p = pc.pLog10;
+      if (!preset->vcfKey.empty()) {
+        layout.vcfKey = preset->vcfKey;
+        layout.cols.formatcolumn = pc.format;
+        layout.cols.samplecolumn = pc.sample;
+        layout.cols.pcolumn = pc.format;  // located, unused: the value comes from the sample
+        if (!s_.log10pGiven) layout.log10p = true;
+      }
+    }
+    if (pc.test) {
+      layout.cols.testcolumn = pc.test;
+      layout.test = s_.test;
+    }
+    if (!s_.missingGiven) layout.missing.assign(preset->missing.begin(), preset->missing.end());
+  } else if (s_.header && lines.next(line)) {
+    headerSkipped_ = true;
+    header.assign(line);
+    haveHeader = true;
+    for (int32_t k = 1; k < s_.header_size && lines.next(line); ++k) header.assign(line);
   }
-  in_->split = s_.whitespace ? RowSplitter::onWhitespace(cols) : RowSplitter(s_.separator, cols);
+  if (lines.failed()) return readFailed();
+  // Named columns are looked up in every input's own header; an input without
+  // any line has no rows to read them from.
+  if (haveHeader) {
+    RowColumns& cols = layout.cols;
+    if (!named(s_.lname, header, layout, cols.lcolumn, missingColumn_) ||
+        !named(s_.pname, header, layout, cols.pcolumn, missingColumn_) ||
+        !named(s_.chrname, header, layout, cols.chrcolumn, missingColumn_) ||
+        !named(s_.idname, header, layout, cols.idcolumn, missingColumn_))
+      return fail(ReadError::ColumnNotFound);
+  }
+  // A program's layout read from an input without a header: nothing to read.
+  if (preset && !haveHeader) layout.cols = RowColumns{};
   return true;
 }
 
 bool AssocReader::next(ChromBatch& batch) {
   if (!in_) return false;
+  if (!s_.sort) {
+    if (nextRun(batch)) return true;
+    in_.reset();
+    return false;
+  }
+  if (!in_->gathered && !gatherSorted()) return false;
   InputState& in = *in_;
+  if (in.nextSorted == in.sorted.size()) {
+    in_.reset();
+    return false;
+  }
+  batch = std::move(in.sorted[in.nextSorted++]);
+  return true;
+}
+
+namespace {
+
+// The batch's rows ordered by position, equal positions in file order.
+void orderByPosition(ChromBatch& b) {
+  std::vector<size_t> order(b.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t x, size_t y) { return b.Lvec[x] < b.Lvec[y]; });
+  ChromBatch o;
+  o.label = b.label;
+  for (size_t i : order) {
+    o.Lvec.push_back(b.Lvec[i]);
+    o.Svec.push_back(b.Svec[i]);
+    o.ptext.push(b.ptext.at(i));
+    if (b.ids.size()) o.ids.push(b.ids.at(i));
+  }
+  b = std::move(o);
+}
+
+void append(ChromBatch& to, const ChromBatch& from) {
+  to.Lvec.insert(to.Lvec.end(), from.Lvec.begin(), from.Lvec.end());
+  to.Svec.insert(to.Svec.end(), from.Svec.begin(), from.Svec.end());
+  for (size_t i = 0; i < from.size(); ++i) {
+    to.ptext.push(from.ptext.at(i));
+    if (from.ids.size()) to.ids.push(from.ids.at(i));
+  }
+}
+
+}  // namespace
+
+// Reads the whole input, gathering the kept rows of every label (labels in
+// order of first appearance) and ordering each by position. Only kept rows
+// are held, never the file.
+bool AssocReader::gatherSorted() {
+  InputState& in = *in_;
+  std::unordered_map<std::string, size_t> index;
+  ChromBatch run;
+  while (nextRun(run)) {
+    auto [at, added] = index.emplace(run.label, in.sorted.size());
+    if (added)
+      in.sorted.push_back(std::move(run));
+    else
+      append(in.sorted[at->second], run);
+    run = ChromBatch{};
+  }
+  if (error_ != ReadError::None) return false;
+  for (ChromBatch& b : in.sorted) orderByPosition(b);
+  in.gathered = true;
+  return true;
+}
+
+bool AssocReader::nextRun(ChromBatch& batch) {
+  if (!in_) return false;
+  InputState& in = *in_;
+  const InputLayout& layout = in.layout;
+  const bool warn = !s_.sort;
   LineReader& lines = in.lines;
   ChromBatch& pending = in.pending;
   InputCounts& counts = counts_;
-  const std::string& missing = s_.missing;
+  const std::vector<std::string>& missing = layout.missing;
+  const auto isMissing = [&](std::string_view field) {
+    for (const std::string& m : missing)
+      if (sameText(field, m)) return true;
+    return false;
+  };
+  const bool vcf = !layout.vcfKey.empty();
+  const bool testRows = layout.cols.testcolumn > 0;
   std::string_view line;
   RowFields f;
   const auto notKept = [&](NotKept why) {
@@ -177,12 +356,23 @@ bool AssocReader::next(ChromBatch& batch) {
       notKept(NotKept::TooFewFields);
       continue;
     }
-    if (sameText(f.pvalue, missing) || sameText(f.position, missing)) {
+    // A VCF row's p-value is one of its sample's values, found by key.
+    if (vcf) {
+      const std::optional<std::string_view> v = formatValue(f.format, f.sample, layout.vcfKey);
+      f.pvalue = v ? *v : std::string_view();
+      if (!v) {
+        notKept(NotKept::MissingValue);
+        continue;
+      }
+    }
+    // Rows of another test (covariates, other models) are not the marker's.
+    if (isMissing(f.pvalue) || isMissing(f.position) ||
+        (testRows && !sameText(f.test, layout.test))) {
       notKept(NotKept::MissingValue);
       continue;
     }
     double strength = 0.0;
-    const PValueFate fate = in.pvalues.read(f.pvalue, lines.readableEnd(), strength);
+    const PValueFate fate = in.pvalues->read(f.pvalue, lines.readableEnd(), strength);
     int32_t pos = 0;
     const bool positionOk = fate == PValueFate::Kept
                                 ? readPosition(f.position, pos)
@@ -202,7 +392,7 @@ bool AssocReader::next(ChromBatch& batch) {
       }
       // A label that comes back after others is worth a warning; unsorted
       // input is still read as it comes.
-      const bool track = !in.labelWarned && in.doneLabels.size() < kMaxTrackedLabels;
+      const bool track = warn && !in.labelWarned && in.doneLabels.size() < kMaxTrackedLabels;
       if (track) in.doneLabels.insert(pending.label);
       pending.label.assign(f.label);
       countLabel(pending.label);
@@ -212,7 +402,7 @@ bool AssocReader::next(ChromBatch& batch) {
         warnings_ << "Warning: " << filename_ << " line " << lines.lineNumber() << ": chromosome "
                   << pending.label
                   << " appears again after other chromosomes; the input is not sorted by "
-                     "chromosome\n";
+                     "chromosome (-sort yes orders it)\n";
       }
     }
     if (fate == PValueFate::Unusable) {
@@ -227,11 +417,11 @@ bool AssocReader::next(ChromBatch& batch) {
       notKept(NotKept::AboveLimit);
       continue;
     }
-    if (!in.positionWarned && !pending.empty() && pos < pending.Lvec.back()) {
+    if (warn && !in.positionWarned && !pending.empty() && pos < pending.Lvec.back()) {
       in.positionWarned = true;
       warnings_ << "Warning: " << filename_ << " line " << lines.lineNumber()
                 << ": positions decrease within chromosome " << pending.label
-                << "; the input is not sorted by position\n";
+                << "; the input is not sorted by position (-sort yes orders it)\n";
     }
     ++counts.kept;
     pending.Lvec.push_back(pos);
@@ -247,6 +437,5 @@ bool AssocReader::next(ChromBatch& batch) {
     pending.label = batch.label;
     return true;
   }
-  in_.reset();
   return false;
 }

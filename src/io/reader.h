@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "base/batch.h"
 #include "base/defaults.h"
@@ -29,12 +30,28 @@ struct ReadSettings {
   bool log10p = false;
   bool header = false;
   int32_t header_size = kDefaultHeaderSize;
-  std::string missing = kDefaultMissing;
+  // Rows whose position or p-value is one of these are skipped.
+  std::vector<std::string> missing{kDefaultMissing};
   double inlimit = kDefaultInlimit;
+
+  // The layout of a program's files (-format): empty for none, "auto" to
+  // recognise it per input. The switches given next to it replace the parts
+  // of the layout they name; the others are not used then.
+  std::string format;
+  bool delimGiven = false, log10pGiven = false, missingGiven = false;
+  // Rows of programs that write one row per test keep only this test's.
+  std::string test = "ADD";
+  // The kept rows of each chromosome label are gathered over the whole input
+  // and ordered by position before the scan (-sort yes).
+  bool sort = false;
+
   // Buffer sizes; small ones let tests and fuzzing cross every boundary.
   size_t blockBytes = LineReader::kDefaultBlock;  // read at a time
   size_t maxLineBytes = LineReader::kMaxLine;     // longer lines end the input with an error
 };
+
+// The name that reads standard input.
+inline constexpr std::string_view kStandardInput = "-";
 
 // Why a row is not kept: the first that applies, in this order.
 enum class NotKept {
@@ -64,6 +81,7 @@ enum class ReadError {
   CannotRead,      // a read or decode error
   NoDecoder,       // compressed in a format this build cannot read (compression())
   LineTooLong,     // line longLine() is longer than maxLineBytes
+  Unrecognised,    // -format auto found no layout it knows
 };
 
 struct InputState;
@@ -76,9 +94,10 @@ class AssocReader {
   AssocReader(const AssocReader&) = delete;
   AssocReader& operator=(const AssocReader&) = delete;
 
-  // Opens the input, skips its header lines and finds named columns. False
-  // on an error (error()); headerSkipped() tells whether header lines were
-  // read, also when a column name is then missing.
+  // Opens the input (standard input for "-"), skips its header lines and
+  // finds named columns. False on an error (error()); headerSkipped() tells
+  // whether header lines were read by -header, also when a column name is
+  // then missing.
   bool open(const std::string& filename);
   bool headerSkipped() const { return headerSkipped_; }
 
@@ -98,6 +117,9 @@ class AssocReader {
  private:
   bool fail(ReadError e);
   bool readFailed();
+  bool readHeader();
+  bool nextRun(ChromBatch& batch);
+  bool gatherSorted();
 
   const ReadSettings& s_;
   std::ostream& warnings_;

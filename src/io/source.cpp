@@ -190,6 +190,13 @@ long ByteSource::readPlain(char* buf, size_t cap) {
 
 void ByteSourceDeleter::operator()(ByteSource* s) const { delete s; }
 
+namespace {
+
+// A byte source over an open descriptor, which it then owns.
+ByteSourcePtr sourceOnFd(int fd, const SourceSizes& sizes);
+
+}  // namespace
+
 ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -199,6 +206,18 @@ ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes)
     errno = EISDIR;
     return nullptr;
   }
+  return sourceOnFd(fd, sizes);
+}
+
+ByteSourcePtr openStandardInput() {
+  const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  return sourceOnFd(fd, SourceSizes{});
+}
+
+namespace {
+
+ByteSourcePtr sourceOnFd(int fd, const SourceSizes& sizes) {
   ByteSourcePtr s(new ByteSource);
   s->fd = fd;
   s->sizes = sizes;
@@ -240,6 +259,8 @@ ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes)
   }
   return s;
 }
+
+}  // namespace
 
 ByteSourcePtr openSource(const std::string& path) { return openSourceSized(path, SourceSizes{}); }
 

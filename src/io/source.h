@@ -17,6 +17,8 @@ using ByteSourcePtr = std::unique_ptr<ByteSource, ByteSourceDeleter>;
 
 // nullptr when the file cannot be opened (errno tells why).
 ByteSourcePtr openSource(const std::string& path);
+// Standard input, plain or compressed as a file would be.
+ByteSourcePtr openStandardInput();
 
 // Why the source failed (empty while it has not).
 const std::string& sourceError(const ByteSource& src);

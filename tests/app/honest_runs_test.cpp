@@ -227,7 +227,7 @@ TEST(RunSummary, NoKeptRowNamesTheLikelyCause) {
       {"every row missing",
        "1\tNA\t1e-5\n1\t20\tNA\n",
        {},
-       "every row has the missing-value marker 'NA' in its position or p-value column"},
+       "every row has a missing-value marker ('NA') in its position or p-value column"},
       {"no rows", "", {}, "it has no rows after its header lines"},
       {"p-values in -log10 form",
        "1\t10\t-5\n1\t20\t-7\n1\t30\t0.5\n",

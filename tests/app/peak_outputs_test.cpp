@@ -45,11 +45,17 @@ std::string tower(const std::string& centre, const std::string& before) {
 TEST(PeakOutputs, LeadBedAndPictureAgreeWithTheTable) {
   TempDir dir;
   const std::string out = dir.file("dense.out");
-  const RunResult r = runPeakloom(
-      {"-file", "examples/dense_p001.tsv", "-out", out, "-header", "yes", "-chrcolumn", "1",
-       "-lcolumn", "2", "-pcolumn", "8", "-plot", "yes", "-lead", "yes", "-bed", "yes",
-       "-idcolumn", "SNP"},
-      kSource);
+  const RunResult r = runPeakloom({"-file",      "examples/dense_p001.tsv",
+                                   "-out",       out,
+                                   "-header",    "yes",
+                                   "-chrcolumn", "1",
+                                   "-lcolumn",   "2",
+                                   "-pcolumn",   "8",
+                                   "-plot",      "yes",
+                                   "-lead",      "yes",
+                                   "-bed",       "yes",
+                                   "-idcolumn",  "SNP"},
+                                  kSource);
   ASSERT_EQ(r.status, 0) << r.out;
   // The twenty columns are today's; three more follow.
   const std::vector<std::string> table = splitLines(readFile(out));
@@ -119,18 +125,21 @@ TEST(PeakOutputs, LeadMarkerByHand) {
     std::vector<std::string> extra;
     std::string header, lead;  // lead_p (or lead_log10p) header and the three values
   } cases[] = {
-      {"text below the double range kept as written", "1e-400", "1e-29", {}, "lead_p",
+      {"text below the double range kept as written",
+       "1e-400",
+       "1e-29",
+       {},
+       "lead_p",
        "30000\t1e-400\trs140"},
-      {"ties: the first in file order", "1e-35", "1.0e-35", {}, "lead_p",
-       "29500\t1.0e-35\trs139"},
+      {"ties: the first in file order", "1e-35", "1.0e-35", {}, "lead_p", "29500\t1.0e-35\trs139"},
       {"no name column", "1e-35", "1e-29", {}, "lead_p", "30000\t1e-35\trs140"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeFile(dir.file("t.tsv"), tower(c.centre, c.before));
-    std::vector<std::string> args = {"-file", "t.tsv", "-header", "yes", "-chrcolumn", "1",
-                                     "-lcolumn", "2", "-pcolumn", "4", "-lead", "yes"};
+    std::vector<std::string> args = {"-file",    "t.tsv", "-header",  "yes", "-chrcolumn", "1",
+                                     "-lcolumn", "2",     "-pcolumn", "4",   "-lead",      "yes"};
     const bool named = std::string(c.name) != "no name column";
     if (named) args.insert(args.end(), {"-idcolumn", "3"});
     const RunResult r = runPeakloom(args, dir.path);
@@ -151,10 +160,10 @@ TEST(PeakOutputs, LeadMarkerByHand) {
             (i == 40 ? std::string("30.50") : std::to_string(d < 20 ? 30 - d : 3)) + "\n";
   }
   writeFile(dir.file("l.tsv"), text);
-  const RunResult r = runPeakloom({"-file", "l.tsv", "-header", "yes", "-chrcolumn", "1",
-                                   "-lcolumn", "2", "-pcolumn", "3", "-log10p", "yes", "-lead",
-                                   "yes"},
-                                  dir.path);
+  const RunResult r =
+      runPeakloom({"-file", "l.tsv", "-header", "yes", "-chrcolumn", "1", "-lcolumn", "2",
+                   "-pcolumn", "3", "-log10p", "yes", "-lead", "yes"},
+                  dir.path);
   ASSERT_EQ(r.status, 0);
   const std::vector<std::string> table = splitLines(readFile(dir.file("l.tsv.out")));
   ASSERT_GE(table.size(), 2u);
@@ -175,8 +184,8 @@ TEST(PeakOutputs, IdColumnChecks) {
       {{"-idcolumn", "RSID"}, true, "Column RSID not found in t.tsv\n"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"-file", "t.tsv", "-chrcolumn", "1", "-lcolumn", "2",
-                                     "-pcolumn", "4", "-lead", "yes"};
+    std::vector<std::string> args = {"-file", "t.tsv",    "-chrcolumn", "1",     "-lcolumn",
+                                     "2",     "-pcolumn", "4",          "-lead", "yes"};
     if (c.header) args.insert(args.end(), {"-header", "yes"});
     args.insert(args.end(), c.id.begin(), c.id.end());
     const RunResult r = runPeakloom(args, dir.path);

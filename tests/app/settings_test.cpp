@@ -117,7 +117,7 @@ TEST(RunSettings, ValuesAndDefaults) {
   EXPECT_EQ(d.settings.read.chrcolumn, 1);
   EXPECT_FALSE(d.settings.read.header);
   EXPECT_EQ(d.settings.read.header_size, 1);
-  EXPECT_EQ(d.settings.read.missing, "NA");
+  EXPECT_EQ(d.settings.read.missing, std::vector<std::string>{"NA"});
   EXPECT_FALSE(d.settings.listrun);
   EXPECT_EQ(d.settings.scan.shrink, 2.0);
   EXPECT_EQ(d.settings.scan.dots, 5);
@@ -159,7 +159,8 @@ TEST(RunSettings, ValuesAndDefaults) {
   EXPECT_EQ(fix(withColumns({"-dots", "1"})).settings.scan.dots, 1);
   EXPECT_EQ(fix(withColumns({"-dots", "3", "-dots", "7"})).settings.scan.dots, 3);
   EXPECT_EQ(fix(withColumns({"-peak-limit", "0"})).settings.scan.PeakThreshold, 0.0);
-  EXPECT_EQ(fix(withColumns({"-missing", "."})).settings.read.missing, ".");
+  EXPECT_EQ(fix(withColumns({"-missing", "."})).settings.read.missing,
+            std::vector<std::string>{"."});
   EXPECT_TRUE(fix(withColumns({"-delim", "whitespace"})).settings.read.whitespace);
   EXPECT_FALSE(fix(withColumns({"-delim", "Whitespace"})).settings.read.whitespace);
   EXPECT_TRUE(fix(withColumns({"-log10p", "yes"})).settings.read.log10p);

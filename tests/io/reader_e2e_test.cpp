@@ -123,7 +123,7 @@ TEST(ReaderRuns, UnsortedInputIsAnalysedWithAWarning) {
   EXPECT_TRUE(hasEndReport(r.out));
   EXPECT_EQ(withoutSummaries(r.err),
             "Warning: u.tsv line 3: chromosome 1 appears again after other chromosomes; the input "
-            "is not sorted by chromosome\n"
+            "is not sorted by chromosome (-sort yes orders it)\n"
             "Warning: u.tsv line 4: positions decrease within chromosome 1; the input is not "
-            "sorted by position\n");
+            "sorted by position (-sort yes orders it)\n");
 }

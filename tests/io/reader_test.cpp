@@ -89,8 +89,8 @@ TEST(ChromosomeBatching, RowsToBatches) {
       {"missing p-value or position: not counted",
        "1\t10\t0.0001\n2\t20\tNA\n2\tNA\t0.0001\n1\t30\t0.0003\n", nullptr, "1=10@0.0001,30@0.0003",
        false},
-      {"own missing marker", "1\t10\t-\n2\t20\t0.0002\n", [](ReadSettings& s) { s.missing = "-"; },
-       "2=20@0.0002", false},
+      {"own missing marker", "1\t10\t-\n2\t20\t0.0002\n",
+       [](ReadSettings& s) { s.missing = {"-"}; }, "2=20@0.0002", false},
       {"blank separator, two blanks", "1  10 0.0001\n1 20 0.0002\n",
        [](ReadSettings& s) { s.separator = " "; }, "1=20@0.0002", false},
       {"two header lines", "CHR\tBP\tP\n#\t0\t0\n1\t10\t0.0001\n",
@@ -184,9 +184,9 @@ TEST(ChromosomeBatching, UnsortedInputWarnsOncePerKind) {
   EXPECT_EQ(r.calls, "1=10@0.0001,5@0.0001,4@0.0001;2=30@0.0001");
   EXPECT_EQ(r.err,
             "Warning: in line 2: positions decrease within chromosome 1; the input is not sorted "
-            "by position\n"
+            "by position (-sort yes orders it)\n"
             "Warning: in line 5: chromosome 1 appears again after other chromosomes; the input "
-            "is not sorted by chromosome\n");
+            "is not sorted by chromosome (-sort yes orders it)\n");
 }
 
 TEST(ReaderErrors, MissingInputAndColumn) {
