@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "analysis/lead.h"
+#include "analysis/loci.h"
 #include "analysis/scan.h"
 #include "app/settings.h"
 #include "app/summary.h"
@@ -51,8 +52,8 @@ struct Outcome {
   ResultsFile results;
   // Files beside the results file (-bed yes, -plot yes), put in place with
   // it; the picture only once it is whole.
-  OutputFile bed, svg;
-  bool svgWritten = false;
+  OutputFile bed, svg, loci;
+  bool svgWritten = false, lociWritten = false;
   // Puts the files in place; the name of one that could not be, else empty.
   std::string commit(const std::string& resultsPath) {
     std::string failedPath;
@@ -62,6 +63,11 @@ struct Outcome {
       svg.discard();
     } else if (!svg.commit() && failedPath.empty()) {
       failedPath = svg.path();
+    }
+    if (!lociWritten) {
+      loci.discard();
+    } else if (!loci.commit() && failedPath.empty()) {
+      failedPath = loci.path();
     }
     return failedPath;
   }
@@ -74,6 +80,7 @@ struct Outcome {
     results.discard();
     bed.discard();
     svg.discard();
+    loci.discard();
   }
 };
 
@@ -181,6 +188,9 @@ void InputRun::run(const StopCheck& stopped) {
   };
   if (s_.bed && !openBeside(o_.bed, ".bed")) return;
   if (s_.plot && !openBeside(o_.svg, ".svg")) return;
+  if (s_.loci && !openBeside(o_.loci, ".loci.tsv")) return;
+  std::unique_ptr<LociFinder> loci;
+  if (s_.loci) loci = std::make_unique<LociFinder>(-std::log10(s_.lociP), s_.lociWindow);
   std::unique_ptr<PlotWriter> plot;
   if (s_.plot) {
     PlotSettings ps;
@@ -217,6 +227,7 @@ void InputRun::run(const StopCheck& stopped) {
       o_.bed.write(bedLines);
     }
     if (plot) plot->add(batch, rows, scanner.details(), peaks + 1);
+    if (loci) loci->add(batch, rows, peaks + 1);
     if (!out.flush() || !o_.bed.flush()) {
       o_.status = cannotWrite(out.failed() ? out.errorReason() : o_.bed.errorReason(),
                               out.failed() ? job_.results : job_.results + ".bed");
@@ -231,6 +242,26 @@ void InputRun::run(const StopCheck& stopped) {
     o_.status = readFailed(reader);
     return;
   }
+  std::vector<Locus> found;
+  if (loci) {
+    found = loci->loci();
+    std::string text(s_.read.log10p ? kLociHeaderLog10 : kLociHeader);
+    for (const Locus& l : found)
+      appendLocusRow(text, LocusColumns{l.chrom, l.start, l.end, l.markers, l.leadPos, l.leadP,
+                                        l.leadId, &l.peaks, l.maxPeak});
+    o_.loci.write(text);
+    o_.lociWritten = true;
+    if (!o_.loci.flush()) {
+      o_.status = cannotWrite(o_.loci.errorReason(), job_.results + ".loci.tsv");
+      return;
+    }
+    if (plot) {
+      std::vector<PlotLocus> marks;
+      for (const Locus& l : found)
+        marks.push_back(PlotLocus{l.chrom, l.start, l.end, !l.peaks.empty(), l.leadStrength});
+      plot->addLoci(std::move(marks));
+    }
+  }
   if (plot) {
     o_.svg.write(plot->svg());
     o_.svgWritten = true;
@@ -240,7 +271,7 @@ void InputRun::run(const StopCheck& stopped) {
     }
   }
   con_.err << noRowsWarning(filename, reader.counts(), s_.read)
-           << summaryLine(filename, reader.counts(), peaks, outside);
+           << summaryLine(filename, reader.counts(), peaks, outside, loci ? &found : nullptr);
   o_.status = 0;
 }
 
@@ -366,6 +397,7 @@ int RunQueue::publish(size_t i) {
     std::vector<std::string> paths{job.results};
     if (s_.bed) paths.push_back(job.results + ".bed");
     if (s_.plot) paths.push_back(job.results + ".svg");
+    if (s_.loci) paths.push_back(job.results + ".loci.tsv");
     for (const std::string& path : paths) {
       struct stat st;
       if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());

@@ -254,6 +254,27 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     out << "Give -out when reading standard input\n";
     return 1;
   }
+
+  run.loci = yes("-loci");
+  if (run.loci) {
+    // Loci of rows that are never kept would always be empty.
+    if (auto v = value("-loci-p")) {
+      double p = 0;
+      if (!parseDouble(*v, p) || !(p > 0) || p > s.inlimit) {
+        out << "Incorrect loci-p\n";
+        return 1;
+      }
+      run.lociP = p;
+    }
+    if (auto v = value("-loci-window")) {
+      int32_t w = 0;
+      if (!parseInt(*v, w) || w < 0) {
+        out << "Incorrect loci-window\n";
+        return 1;
+      }
+      run.lociWindow = w;
+    }
+  }
   return 0;
 }
 

@@ -13,10 +13,11 @@
 
 // The recognised switch names; each takes the following argument as its value.
 inline constexpr const char* kSwitchNames[] = {
-    "-file",     "-list",        "-out",        "-delim",  "-lcolumn",    "-pcolumn", "-chrcolumn",
-    "-header",   "-header-size", "-shrink",     "-dots",   "-peak-limit", "-missing", "-inlimit",
-    "-log10p",   "-threads",     "-keep-going", "-outdir", "-plot",       "-lead",    "-bed",
-    "-idcolumn", "-format",      "-test",       "-sort",
+    "-file",      "-list",    "-out",         "-delim",       "-lcolumn",    "-pcolumn",
+    "-chrcolumn", "-header",  "-header-size", "-shrink",      "-dots",       "-peak-limit",
+    "-missing",   "-inlimit", "-log10p",      "-threads",     "-keep-going", "-outdir",
+    "-plot",      "-lead",    "-bed",         "-idcolumn",    "-format",     "-test",
+    "-sort",      "-loci",    "-loci-p",      "-loci-window",
 };
 
 // Every argument that has a following argument and is exactly a switch name is
@@ -42,14 +43,17 @@ struct Settings {
   std::string Filename;  // input of a single run
   std::string listname;  // list file; used when listrun
   bool listrun = false;
-  std::string outname;     // results file of a single run
-  bool outGiven = false;   // by -out
-  int32_t threads = 1;     // inputs (and later ranges) worked on at once
-  bool keepGoing = false;  // a failing input of a list does not end the run
-  std::string outdir;      // folder of the results files; beside each input when empty
-  bool plot = false;       // RESULTS.svg beside each results file
-  bool lead = false;       // the lead marker's three columns in the results table
-  bool bed = false;        // RESULTS.bed beside each results file
+  std::string outname;          // results file of a single run
+  bool outGiven = false;        // by -out
+  int32_t threads = 1;          // inputs (and later ranges) worked on at once
+  bool keepGoing = false;       // a failing input of a list does not end the run
+  std::string outdir;           // folder of the results files; beside each input when empty
+  bool plot = false;            // RESULTS.svg beside each results file
+  bool lead = false;            // the lead marker's three columns in the results table
+  bool bed = false;             // RESULTS.bed beside each results file
+  bool loci = false;            // RESULTS.loci.tsv beside each results file
+  double lociP = 5e-8;          // markers below this p-value make the loci
+  int64_t lociWindow = 500000;  // a gap this long or longer starts a new locus
   ReadSettings read;
   ScanSettings scan;
 };

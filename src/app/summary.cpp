@@ -56,7 +56,7 @@ std::string number(int64_t v) { return std::to_string(v); }
 }  // namespace
 
 std::string summaryLine(const std::string& input, const InputCounts& c, int64_t peaks,
-                        const StrongestOutside& outside) {
+                        const StrongestOutside& outside, const std::vector<Locus>* loci) {
   std::string out;
   field(out, "input", input);
   field(out, "rows", number(c.rows));
@@ -71,6 +71,16 @@ std::string summaryLine(const std::string& input, const InputCounts& c, int64_t 
   field(out, "strongest_outside_peaks_chrom", outside.found ? outside.chrom : ".");
   field(out, "strongest_outside_peaks_pos", outside.found ? number(outside.pos) : ".");
   field(out, "strongest_outside_peaks_p", outside.found ? outside.ptext : ".");
+  if (loci) {
+    field(out, "loci", number(static_cast<int64_t>(loci->size())));
+    // The strongest locus without any peak: the first in table order on ties.
+    const Locus* best = nullptr;
+    for (const Locus& l : *loci)
+      if (l.peaks.empty() && (!best || l.leadStrength > best->leadStrength)) best = &l;
+    field(out, "strongest_locus_without_peak",
+          best ? best->chrom + ":" + number(best->start) + "-" + number(best->end) : ".");
+    field(out, "strongest_locus_without_peak_p", best ? best->leadP : ".");
+  }
   out += '\n';
   return out;
 }

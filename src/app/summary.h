@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/loci.h"
 #include "base/batch.h"
 #include "base/peak_row.h"
 #include "io/reader.h"
@@ -22,9 +23,10 @@ struct StrongestOutside {
   void add(const ChromBatch& batch, const std::vector<PeakRow>& rows);
 };
 
-// One line of tab-separated key=value fields, line feed included.
+// One line of tab-separated key=value fields, line feed included; with loci
+// (-loci yes) their count and the strongest locus without any peak.
 std::string summaryLine(const std::string& input, const InputCounts& counts, int64_t peaks,
-                        const StrongestOutside& outside);
+                        const StrongestOutside& outside, const std::vector<Locus>* loci = nullptr);
 
 // The warning for an input without any kept row, naming the likely cause;
 // empty when rows were kept.

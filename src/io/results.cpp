@@ -74,6 +74,29 @@ void appendBedLine(std::string& out, std::string_view label, const PeakRow& row,
   out.append("\t.\n");
 }
 
+void appendLocusRow(std::string& out, const LocusColumns& l) {
+  out.append(l.chrom);
+  intField(out, l.start);
+  intField(out, l.end);
+  intField(out, l.markers);
+  intField(out, l.leadPos);
+  tab(out);
+  out.append(l.leadP);
+  tab(out);
+  out.append(l.leadId.empty() ? std::string_view(".") : l.leadId);
+  tab(out);
+  if (!l.peaks || l.peaks->empty()) {
+    out.append("-\t-\n");
+    return;
+  }
+  for (size_t k = 0; k < l.peaks->size(); ++k) {
+    if (k) out.push_back(',');
+    appendInt(out, (*l.peaks)[k]);
+  }
+  realField(out, l.maxPeak);
+  out.push_back('\n');
+}
+
 void ResultsFile::writeHeader(std::string_view leadHeader) {
   file_.write(kResultsHeader.substr(0, kResultsHeader.size() - 1));
   file_.write("\t");

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/peak_row.h"
 #include "io/output_file.h"
@@ -36,6 +37,23 @@ void appendPeakRow(std::string& out, std::string_view filename, std::string_view
 // N the row's place in the table from 1, the score max rounded and capped at
 // 1000, and no strand.
 void appendBedLine(std::string& out, std::string_view label, const PeakRow& row, int64_t n);
+
+// The loci table (-loci yes): one row per locus.
+inline constexpr std::string_view kLociHeader =
+    "chrom\tstart\tend\tmarkers\tlead_pos\tlead_p\tlead_id\tpeaks\tmax_peak\n";
+inline constexpr std::string_view kLociHeaderLog10 =
+    "chrom\tstart\tend\tmarkers\tlead_pos\tlead_log10p\tlead_id\tpeaks\tmax_peak\n";
+
+struct LocusColumns {
+  std::string_view chrom;
+  int32_t start = 0, end = 0;
+  int64_t markers = 0;
+  int32_t leadPos = 0;
+  std::string_view leadP, leadId;               // leadId "." when empty
+  const std::vector<int64_t>* peaks = nullptr;  // "-" when none
+  double maxPeak = 0;
+};
+void appendLocusRow(std::string& out, const LocusColumns& l);
 
 // A results file being written (under a temporary name until commit()).
 // Rows are buffered; a write error is kept and reported by flush() and

@@ -38,38 +38,68 @@ struct Fixture {
 
 const std::vector<Fixture>& fixtures() {
   static const std::vector<Fixture> f = {
-      {"step2_Y1.regenie", "regenie", nullptr,
+      {"step2_Y1.regenie",
+       "regenie",
+       nullptr,
        {"-delim", "space", "-chrcolumn", "CHROM", "-lcolumn", "GENPOS", "-pcolumn", "LOG10P",
         "-log10p", "yes"}},
-      {"plink2.PHENO1.glm.linear", "plink2", "plink2.PHENO1.glm.linear.plain.tsv",
+      {"plink2.PHENO1.glm.linear",
+       "plink2",
+       "plink2.PHENO1.glm.linear.plain.tsv",
        {"-chrcolumn", "CHR", "-lcolumn", "POS", "-pcolumn", "P"}},
-      {"plink2.PHENO2.glm.logistic.hybrid", "plink2", nullptr,
+      {"plink2.PHENO2.glm.logistic.hybrid",
+       "plink2",
+       nullptr,
        {"-chrcolumn", "CHROM", "-lcolumn", "POS", "-pcolumn", "NEG_LOG10_P", "-log10p", "yes"}},
-      {"plink1.assoc", "plink1", nullptr,
+      {"plink1.assoc",
+       "plink1",
+       nullptr,
        {"-delim", "whitespace", "-chrcolumn", "CHR", "-lcolumn", "BP", "-pcolumn", "P"}},
-      {"plink1.qassoc", "plink1", nullptr,
+      {"plink1.qassoc",
+       "plink1",
+       nullptr,
        {"-delim", "whitespace", "-chrcolumn", "CHR", "-lcolumn", "BP", "-pcolumn", "P"}},
-      {"plink1.assoc.linear", "plink1", "plink1.assoc.linear.plain.tsv",
+      {"plink1.assoc.linear",
+       "plink1",
+       "plink1.assoc.linear.plain.tsv",
        {"-chrcolumn", "CHR", "-lcolumn", "POS", "-pcolumn", "P"}},
-      {"plink1.assoc.logistic", "plink1", nullptr,
+      {"plink1.assoc.logistic",
+       "plink1",
+       nullptr,
        {"-delim", "whitespace", "-chrcolumn", "CHR", "-lcolumn", "BP", "-pcolumn", "P"}},
-      {"saige_step2.txt", "saige", nullptr,
+      {"saige_step2.txt",
+       "saige",
+       nullptr,
        {"-chrcolumn", "CHR", "-lcolumn", "POS", "-pcolumn", "p.value"}},
-      {"saige_v0_step2.txt", "saige", nullptr,
+      {"saige_v0_step2.txt",
+       "saige",
+       nullptr,
        {"-delim", "space", "-chrcolumn", "CHR", "-lcolumn", "POS", "-pcolumn", "p.value"}},
-      {"bolt.stats", "bolt", nullptr,
+      {"bolt.stats",
+       "bolt",
+       nullptr,
        {"-chrcolumn", "CHR", "-lcolumn", "BP", "-pcolumn", "P_BOLT_LMM"}},
-      {"bolt_lmmInfOnly.stats", "bolt", nullptr,
+      {"bolt_lmmInfOnly.stats",
+       "bolt",
+       nullptr,
        {"-chrcolumn", "CHR", "-lcolumn", "BP", "-pcolumn", "P_BOLT_LMM_INF"}},
-      {"fastgwa.fastGWA", "fastgwa", nullptr,
+      {"fastgwa.fastGWA",
+       "fastgwa",
+       nullptr,
        {"-chrcolumn", "CHR", "-lcolumn", "POS", "-pcolumn", "P"}},
-      {"ssf.tsv", "ssf", nullptr,
+      {"ssf.tsv",
+       "ssf",
+       nullptr,
        {"-chrcolumn", "chromosome", "-lcolumn", "base_pair_location", "-pcolumn", "p_value",
         "-missing", "#NA"}},
-      {"ssf_neglog10.tsv", "ssf", nullptr,
+      {"ssf_neglog10.tsv",
+       "ssf",
+       nullptr,
        {"-chrcolumn", "chromosome", "-lcolumn", "base_pair_location", "-pcolumn",
         "neg_log_10_p_value", "-log10p", "yes", "-missing", "#NA"}},
-      {"gwas.vcf", "vcf", "gwas.vcf.plain.tsv",
+      {"gwas.vcf",
+       "vcf",
+       "gwas.vcf.plain.tsv",
        {"-chrcolumn", "CHR", "-lcolumn", "POS", "-pcolumn", "LP", "-log10p", "yes"}},
   };
   return f;
@@ -101,8 +131,8 @@ TEST(Formats, AutoOnAMixedListAndItsFailure) {
   std::string list;
   for (const Fixture& f : fixtures()) list += kFormats + f.file + "\n";
   writeFile(dir.file("list"), list);
-  const RunResult r = runPeakloom({"-list", dir.file("list"), "-format", "auto", "-outdir",
-                                   dir.path, "-threads", "2"});
+  const RunResult r = runPeakloom(
+      {"-list", dir.file("list"), "-format", "auto", "-outdir", dir.path, "-threads", "2"});
   ASSERT_EQ(r.status, 0) << r.out;
   for (const Fixture& f : fixtures()) {
     TempDir one;
@@ -112,8 +142,8 @@ TEST(Formats, AutoOnAMixedListAndItsFailure) {
   // A layout it does not know stops the run; earlier results are complete.
   writeFile(dir.file("odd.txt"), "marker,where,pvalue\nrs1,100,0.001\n");
   writeFile(dir.file("list"), kFormats + "ssf.tsv\n" + dir.file("odd.txt") + "\n");
-  const RunResult odd = runPeakloom({"-list", dir.file("list"), "-format", "auto", "-outdir",
-                                     dir.path});
+  const RunResult odd =
+      runPeakloom({"-list", dir.file("list"), "-format", "auto", "-outdir", dir.path});
   EXPECT_EQ(odd.status, 1);
   EXPECT_NE(odd.out.find("Cannot recognise the columns of " + dir.file("odd.txt") +
                          "; give -chrcolumn, -lcolumn and -pcolumn\n"),
@@ -133,8 +163,7 @@ TEST(Formats, SwitchesNextToAFormatReplaceItsParts) {
   EXPECT_EQ(summaryField(summaryLines(age.err)[0], "missing_value"), "191");
   EXPECT_EQ(summaryField(summaryLines(age.err)[0], "p_not_usable"), "191");
   // The p-value of another column by -pcolumn.
-  const std::string inf =
-      run(dir, "bolt.stats", {"-format", "bolt", "-pcolumn", "P_BOLT_LMM_INF"});
+  const std::string inf = run(dir, "bolt.stats", {"-format", "bolt", "-pcolumn", "P_BOLT_LMM_INF"});
   EXPECT_EQ(inf, run(dir, "bolt.stats",
                      {"-header", "yes", "-chrcolumn", "CHR", "-lcolumn", "BP", "-pcolumn",
                       "P_BOLT_LMM_INF"}));

@@ -12,8 +12,8 @@
 namespace {
 
 const std::string kSource = PEAKLOOM_SOURCE_DIR;
-const std::vector<std::string> kColumns = {"-header", "yes", "-chrcolumn", "1", "-lcolumn", "2",
-                                           "-pcolumn", "8"};
+const std::vector<std::string> kColumns = {"-header",  "yes", "-chrcolumn", "1",
+                                           "-lcolumn", "2",   "-pcolumn",   "8"};
 
 std::string withoutNames(const std::string& table) {
   std::string out;
@@ -69,10 +69,13 @@ TEST(StandardInput, ReadLikeAFile) {
   ASSERT_EQ(std::system(("gzip -c " + dir.file("in.tsv") + " > " + dir.file("in.gz")).c_str()), 0);
   const std::string bin = PEAKLOOM_BIN;
   for (const char* input : {"in.tsv", "in.gz"}) {
-    const RunResult r = runBinary(
-        "/bin/bash", {"-c", bin + " -file - -out stdin.out -header yes -chrcolumn 1 -lcolumn 2 "
-                              "-pcolumn 8 < " + input},
-        dir.path);
+    const RunResult r =
+        runBinary("/bin/bash",
+                  {"-c", bin +
+                             " -file - -out stdin.out -header yes -chrcolumn 1 -lcolumn 2 "
+                             "-pcolumn 8 < " +
+                             input},
+                  dir.path);
     EXPECT_EQ(r.status, 0) << input;
     EXPECT_EQ(withoutNames(readFile(dir.file("stdin.out"))), want) << input;
     EXPECT_EQ(splitLines(readFile(dir.file("stdin.out"))).at(1).rfind("-\t", 0), 0u);
