@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Snakemake workflow against one `peakloom -list` run over the same inputs:
 # every results file byte for byte the same, and all_peaks.tsv the header once
-# plus every results row in input order. Run locally and through generic
-# cluster submission, one input or several per job, results beside the inputs
-# or in an output folder, inputs from a list file or a folder and pattern.
-# Then a failing input fails its job, and settings that a single list run
-# would refuse are refused before any job.
+# plus every results row in input order. Run locally, through generic cluster
+# submission and through the SLURM profile (with stand-ins for sbatch and
+# sacct), one input or several per job, results beside the inputs or in an
+# output folder, inputs from a list file or a folder and pattern. Then a
+# failing input fails its job, and settings the workflow cannot honour (as a
+# list run would not) are refused before any job.
 # Usage: workflow_test.sh SOURCE_DIR PEAKLOOM_BINARY
 set -u
 if ! command -v snakemake >/dev/null 2>&1; then
