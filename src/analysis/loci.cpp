@@ -33,7 +33,8 @@ std::vector<Locus> LociFinder::loci() const {
       for (; j < m.size(); ++j) {
         if (j > i && int64_t{m[j]->pos} - int64_t{m[j - 1]->pos} >= window_) break;
         const Marker* x = m[j];
-        if (x->strength > lead->strength || (x->strength == lead->strength && x->order < lead->order))
+        if (x->strength > lead->strength ||
+            (x->strength == lead->strength && x->order < lead->order))
           lead = x;
       }
       l.end = m[j - 1]->pos;

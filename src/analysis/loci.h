@@ -20,7 +20,7 @@ struct Locus {
   // The strongest of them, the first in file order on ties.
   int32_t leadPos = 0;
   double leadStrength = 0;
-  std::string leadP, leadId;  // texts as read; leadId empty without a name column
+  std::string leadP, leadId;   // texts as read; leadId empty without a name column
   std::vector<int64_t> peaks;  // places in the results table (from 1) of the overlapping peaks
   double maxPeak = 0;          // the largest max among them
 };

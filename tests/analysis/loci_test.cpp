@@ -1,0 +1,137 @@
+// Loci: significant markers merged per chromosome while closer than the
+// window, each with its lead marker and the peaks that overlap it.
+#include "analysis/loci.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace {
+
+struct Row {
+  int32_t pos;
+  const char* p;  // text; its strength is -log10 of it (400 for 1e-400)
+};
+
+ChromBatch batchOf(const std::string& label, const std::vector<Row>& rows) {
+  ChromBatch b;
+  b.label = label;
+  for (const Row& r : rows) {
+    b.Lvec.push_back(r.pos);
+    const std::string t = r.p;
+    b.Svec.push_back(t == "1e-400" ? 400.0 : -std::log10(std::stod(t)));
+    b.ptext.push(t);
+    b.ids.push("rs" + std::to_string(r.pos));
+  }
+  return b;
+}
+
+// "chrom:start-end/markers/lead_pos/lead_p/peaks/max"
+std::vector<std::string> describe(const std::vector<Locus>& loci) {
+  std::vector<std::string> out;
+  for (const Locus& l : loci) {
+    std::string peaks;
+    for (int64_t p : l.peaks) peaks += (peaks.empty() ? "" : ",") + std::to_string(p);
+    out.push_back(l.chrom + ":" + std::to_string(l.start) + "-" + std::to_string(l.end) + "/" +
+                  std::to_string(l.markers) + "/" + std::to_string(l.leadPos) + "/" + l.leadP +
+                  "/" + (peaks.empty() ? "-" : peaks) + "/" +
+                  (peaks.empty() ? "-" : std::to_string(static_cast<int>(l.maxPeak))));
+  }
+  return out;
+}
+
+PeakRow peak(int32_t from, int32_t to, double max) {
+  PeakRow r;
+  r.from = from;
+  r.to = to;
+  r.max = max;
+  return r;
+}
+
+const double kSignificant = -std::log10(5e-8);
+
+}  // namespace
+
+TEST(Loci, WindowBoundariesLeadsAndPeaks) {
+  LociFinder f(kSignificant, 1000);
+  // Chromosome 1: a gap of window - 1 merges, a gap of the window starts a new
+  // locus; 1e-7 is not significant; a tie keeps the first in file order.
+  f.add(batchOf("1", {{100, "1e-9"}, {1099, "1e-12"}, {2099, "1e-12"}, {2500, "1e-7"},
+                      {5000, "3e-8"}}),
+        {peak(90, 1200, 11.5)}, 1);
+  // Chromosome 2: a lone marker below the double range, without a peak.
+  f.add(batchOf("2", {{7, "1e-400"}}), {}, 2);
+  // Chromosome 1 again (unsorted input): its markers join the first ones by
+  // position; a peak of this batch overlaps the third locus.
+  f.add(batchOf("1", {{4800, "1e-20"}, {300, "2e-9"}}), {peak(4700, 6000, 19.9)}, 2);
+  EXPECT_EQ(describe(f.loci()), (std::vector<std::string>{
+                                    "1:100-1099/3/1099/1e-12/1/11",
+                                    "1:2099-2099/1/2099/1e-12/-/-",
+                                    "1:4800-5000/2/4800/1e-20/2/19",
+                                    "2:7-7/1/7/1e-400/-/-",
+                                }));
+}
+
+TEST(Loci, EveryMarkerItsOwnLocusWithWindowZero) {
+  LociFinder f(kSignificant, 0);
+  f.add(batchOf("X", {{10, "1e-9"}, {10, "1e-10"}, {11, "1e-9"}}), {}, 1);
+  EXPECT_EQ(f.loci().size(), 3u);
+}
+
+TEST(Loci, TableAndSummaryThroughTheBinary) {
+  TempDir dir;
+  // A tower (a peak) and, far away, two strong markers without one.
+  std::string text = "CHR\tBP\tSNP\tP\n";
+  for (int i = 0; i < 81; ++i) {
+    const int d = std::abs(i - 40);
+    text += "5\t" + std::to_string(10000 + 500 * i) + "\trs" + std::to_string(i) + "\t" +
+            (d < 20 ? "1e-" + std::to_string(30 - d) : std::string("0.0009")) + "\n";
+  }
+  text += "5\t9000000\trsA\t1e-15\n5\t9000100\trsB\t3e-9\n";
+  writeFile(dir.file("t.tsv"), text);
+  const std::vector<std::string> base = {"-file", "t.tsv", "-header", "yes", "-chrcolumn", "1",
+                                         "-lcolumn", "2", "-pcolumn", "4", "-idcolumn", "SNP"};
+  std::vector<std::string> args = base;
+  args.insert(args.end(), {"-loci", "yes", "-plot", "yes"});
+  const RunResult r = runPeakloom(args, dir.path);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::vector<std::string> loci = splitLines(readFile(dir.file("t.tsv.out.loci.tsv")));
+  ASSERT_EQ(loci.size(), 3u);
+  EXPECT_EQ(loci[0],
+            "chrom\tstart\tend\tmarkers\tlead_pos\tlead_p\tlead_id\tpeaks\tmax_peak");
+  EXPECT_EQ(loci[1].substr(0, loci[1].rfind('\t')),
+            "5\t20500\t39500\t39\t30000\t1e-30\trs40\t1");
+  EXPECT_EQ(loci[2], "5\t9000000\t9000100\t2\t9000000\t1e-15\trsA\t-\t-");
+  const std::string summary = summaryLines(r.err).at(0);
+  EXPECT_EQ(summaryField(summary, "loci"), "2");
+  EXPECT_EQ(summaryField(summary, "strongest_locus_without_peak"), "5:9000000-9000100");
+  EXPECT_EQ(summaryField(summary, "strongest_locus_without_peak_p"), "1e-15");
+  // The picture marks the locus without a peak.
+  const std::string svg = readFile(dir.file("t.tsv.out.svg"));
+  EXPECT_NE(svg.find("locus-nopeak"), std::string::npos);
+
+  // Checks, only with -loci yes.
+  const struct {
+    std::vector<std::string> extra;
+    const char* message;
+  } bad[] = {
+      {{"-loci", "yes", "-loci-p", "0.01"}, "Incorrect loci-p\n"},
+      {{"-loci", "yes", "-loci-p", "x"}, "Incorrect loci-p\n"},
+      {{"-loci", "yes", "-loci-window", "-1"}, "Incorrect loci-window\n"},
+      {{"-loci", "yes", "-loci-window", "1.5"}, "Incorrect loci-window\n"},
+  };
+  for (const auto& c : bad) {
+    std::vector<std::string> a = base;
+    a.insert(a.end(), c.extra.begin(), c.extra.end());
+    const RunResult e = runPeakloom(a, dir.path);
+    EXPECT_EQ(e.status, 1) << c.message;
+    EXPECT_NE(e.out.find(c.message), std::string::npos) << e.out;
+  }
+  std::vector<std::string> off = base;
+  off.insert(off.end(), {"-loci-p", "0.01", "-loci-window", "-1"});
+  EXPECT_EQ(runPeakloom(off, dir.path).status, 0);
+}
