@@ -90,8 +90,13 @@ using StopCheck = std::function<bool()>;
 class InputRun {
  public:
   InputRun(const Settings& settings, const RefTables& tables, const Job& job, Console console,
-           Outcome& outcome)
-      : s_(settings), tables_(tables), job_(job), con_(console), o_(outcome) {}
+           Outcome& outcome, int readThreads)
+      : s_(settings),
+        tables_(tables),
+        job_(job),
+        con_(console),
+        o_(outcome),
+        readThreads_(readThreads) {}
 
   // The header row, then the rows of every batch's reported peaks. Sets the
   // outcome's status; false when stopped.
@@ -116,6 +121,7 @@ class InputRun {
   const Job& job_;
   Console con_;
   Outcome& o_;
+  int readThreads_;
 };
 
 int InputRun::readFailed(const AssocReader& reader) {
@@ -170,7 +176,9 @@ void InputRun::run(const StopCheck& stopped) {
     return;
   }
 
-  AssocReader reader(s_.read, con_.err);
+  ReadSettings read = s_.read;
+  read.readThreads = readThreads_;
+  AssocReader reader(read, con_.err);
   const bool opened = reader.open(filename);
   if (reader.headerSkipped()) con_.out << "extract header of size " << s_.read.header_size << "\n";
   if (!opened) {
@@ -373,6 +381,7 @@ class RunQueue {
   const std::vector<Job>& jobs_;
   std::vector<std::unique_ptr<Outcome>> outcomes_;
   bool buffered_ = false;
+  size_t workers_ = 1;
 
   std::mutex mu_;
   std::condition_variable changed_;
@@ -428,7 +437,13 @@ void RunQueue::work() {
       i = nextJob_++;
     }
     Console console{outcomes_[i]->out, outcomes_[i]->err};
-    InputRun(s_, tables_, jobs_[i], console, *outcomes_[i]).run([&] { return stopped(i); });
+    // Threads go to inputs first; the last inputs of a list also get the
+    // threads no other input needs, to read their lines side by side.
+    const size_t inFlight = std::min(workers_, jobs_.size() - i);
+    const int readThreads = std::max(1, s_.threads / static_cast<int>(inFlight));
+    InputRun(s_, tables_, jobs_[i], console, *outcomes_[i], readThreads).run([&] {
+      return stopped(i);
+    });
     {
       std::lock_guard<std::mutex> lock(mu_);
       done_[i] = 1;
@@ -446,7 +461,7 @@ RunOutcome RunQueue::run() {
     // One input after the other, its messages as they come.
     for (size_t i = 0; i < n; ++i) {
       Console console{std::cout, std::cerr};
-      InputRun(s_, tables_, jobs_[i], console, *outcomes_[i]).run([] { return false; });
+      InputRun(s_, tables_, jobs_[i], console, *outcomes_[i], s_.threads).run([] { return false; });
       const int status = publish(i);
       outcomes_[i].reset();
       if (status != 0) {
@@ -456,6 +471,7 @@ RunOutcome RunQueue::run() {
     }
   } else {
     buffered_ = true;
+    workers_ = workers;
     done_.assign(n, 0);
     window_ = 4 * workers + 16;
     std::vector<std::thread> pool;

@@ -20,6 +20,11 @@ class TextColumn {
     return std::string_view(bytes_).substr(begin, ends_[i] - begin);
   }
   size_t size() const { return ends_.size(); }
+  void append(const TextColumn& other) {
+    const size_t base = bytes_.size();
+    bytes_.append(other.bytes_);
+    for (size_t e : other.ends_) ends_.push_back(base + e);
+  }
   void clear() {
     bytes_.clear();
     ends_.clear();

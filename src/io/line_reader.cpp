@@ -68,6 +68,7 @@ void LineReader::refill() {
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
     end_ -= pos_;
+    dropped_ += pos_;
     pos_ = 0;
   }
   if (enc_ == Encoding::kUnknown) {

@@ -34,6 +34,10 @@ class LineReader {
   bool tooLong() const { return tooLong_; }
   // Number of lines handed out so far (the current line's number, from 1).
   int64_t lineNumber() const { return lines_; }
+  // Bytes of the source handed out as lines so far, line ends included;
+  // meaningful only while the bytes pass through undecoded (bytesAsRead()).
+  uint64_t consumed() const { return dropped_ + pos_; }
+  bool bytesAsRead() const { return enc_ == Encoding::kBytes; }
   // Bytes after a line, up to here, may be read (their contents mean nothing):
   // a row scanner can then look at whole blocks past a short line's end.
   const char* readableEnd() const { return buf_.data() + buf_.size(); }
@@ -53,6 +57,7 @@ class LineReader {
   size_t maxLine_;
   std::vector<char> buf_;  // decoded text; [pos_, end_) not yet handed out
   size_t pos_ = 0, end_ = 0;
+  uint64_t dropped_ = 0;   // source bytes before buf_[0]
   size_t scanned_ = 0;     // bytes after pos_ known to hold no line feed
   std::vector<char> raw_;  // UTF-16 bytes not yet decoded: [0, rawEnd_)
   size_t rawEnd_ = 0;

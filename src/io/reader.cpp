@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,7 @@
 #endif
 
 #include "base/numtext.h"
+#include "io/chunked_lines.h"
 #include "io/formats.h"
 #include "io/line_reader.h"
 #include "io/pvalue.h"
@@ -25,59 +27,7 @@ namespace {
 // something else (a marker name): past this many labels it stops.
 constexpr size_t kMaxTrackedLabels = 1 << 16;
 
-bool sameText(std::string_view a, const std::string& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// Positions are mostly short runs of digits; anything else takes the general way.
-inline bool readPosition(std::string_view text, int32_t& value) {
-  if (text.size() - 1 < 9) {  // 1 to 9 characters
-    int32_t v = 0;
-    for (char c : text) {
-      const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
-      if (d > 9) return parsePosition(text, value);
-      v = v * 10 + static_cast<int32_t>(d);
-    }
-    value = v;
-    return true;
-  }
-  return parsePosition(text, value);
-}
-
-// Whether a position text is usable, without its value: rows above the
-// inclusion limit only need to know which reason they count under. The bytes
-// up to readableEnd may be read.
-inline bool positionUsable(std::string_view text, const char* readableEnd) {
-#if defined(__SSE2__)
-  const size_t n = text.size();
-  if (n - 1 < 9 && readableEnd - text.data() >= 16) {
-    // 1 to 9 digits: always a whole number in range.
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
-    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
-    const auto live = static_cast<unsigned>((1u << n) - 1);
-    if ((static_cast<unsigned>(_mm_movemask_epi8(digit)) & live) == live) return true;
-  }
-#else
-  (void)readableEnd;
-#endif
-  int32_t v = 0;
-  return parsePosition(text, v);
-}
-
 }  // namespace
-
-// How the rows of one input are read: the settings as given, or the layout
-// of a program's files with the switches given next to it.
-struct InputLayout {
-  std::string separator;
-  bool whitespace = false;
-  RowColumns cols;
-  bool log10p = false;
-  std::vector<std::string> missing;
-  std::string test;         // with cols.testcolumn: the test whose rows are kept
-  std::string_view vcfKey;  // non-empty: the p-value is this FORMAT key of the sample
-};
 
 // One open input and the state of its row loop.
 struct InputState {
@@ -87,10 +37,18 @@ struct InputState {
   ByteSourcePtr src;
   LineReader lines;
   InputLayout layout;
-  RowSplitter split{"\t", RowColumns{}};
-  std::unique_ptr<PValueReader> pvalues;
-  ChromBatch pending;  // the batch being collected, pending.label its label
-  bool any = false;    // a row has been counted
+  std::unique_ptr<RowParser> parser;
+  // Lines parsed side by side (plain files with several read threads), or by
+  // this thread into one stretch at a time.
+  std::unique_ptr<ChunkedParser> chunks;
+  Stretch stretch;
+  int64_t lineBase = 0;  // lines before the current chunk
+  bool ended = false;    // every line has been parsed
+  ReadError error =
+      ReadError::None;           // met while parsing, reported once the batches before it are out
+  std::deque<ChromBatch> ready;  // batches finished, not yet handed out
+  ChromBatch pending;            // the batch being collected, pending.label its label
+  bool any = false;              // a row has been counted
   // Order checks and the label count.
   std::unordered_set<std::string> doneLabels, labels;
   bool labelWarned = false, positionWarned = false;
@@ -136,10 +94,18 @@ bool AssocReader::open(const std::string& filename) {
   if (sourceLacksDecoder(*src)) return fail(ReadError::NoDecoder);
   in_ = std::make_unique<InputState>(std::move(src), s_);
   if (!readHeader()) return false;
-  InputLayout& layout = in_->layout;
-  in_->split = layout.whitespace ? RowSplitter::onWhitespace(layout.cols)
-                                 : RowSplitter(layout.separator, layout.cols);
-  in_->pvalues = std::make_unique<PValueReader>(s_.inlimit, layout.log10p);
+  InputState& in = *in_;
+  in.layout.keepIds = in.layout.cols.idcolumn > 0;
+  in.parser = std::make_unique<RowParser>(in.layout, s_.inlimit);
+  // A plain file is read again from where the header ends, in chunks parsed
+  // side by side.
+  int fd = -1;
+  uint64_t size = 0;
+  if (s_.readThreads > 1 && in.lines.bytesAsRead() && sourceIsPlainFile(*in.src, fd, size)) {
+    in.lineBase = in.lines.lineNumber();
+    in.chunks = std::make_unique<ChunkedParser>(fd, in.lines.consumed(), size, *in.parser,
+                                                s_.readThreads, s_.chunkBytes, s_.maxLineBytes);
+  }
   return true;
 }
 
@@ -319,123 +285,133 @@ bool AssocReader::gatherSorted() {
   return true;
 }
 
-bool AssocReader::nextRun(ChromBatch& batch) {
-  if (!in_) return false;
+// Parses the next stretch of lines and joins its runs to the batches.
+// False when every line has been parsed or after an error.
+bool AssocReader::nextStretch() {
   InputState& in = *in_;
-  const InputLayout& layout = in.layout;
-  const bool warn = !s_.sort;
+  if (in.ended) return false;
+  if (in.chunks) {
+    Stretch* st = in.chunks->next();
+    if (!st) {
+      in.ended = true;
+      return false;
+    }
+    const int64_t base = in.lineBase;
+    in.lineBase += st->lines;
+    merge(*st, base);
+    if (st->tooLong) {
+      longLine_ = base + st->tooLong;
+      in.error = ReadError::LineTooLong;
+    } else if (st->failed) {
+      errorReason_ = st->why;
+      in.error = ReadError::CannotRead;
+    }
+    if (in.error != ReadError::None) in.ended = true;
+    return true;
+  }
+  // One stretch at a time, ending where a run of another label begins, so
+  // that batches come out as soon as they are complete.
+  constexpr int64_t kStretchLines = 1 << 16;
+  Stretch& st = in.stretch;
+  st.clear();
   LineReader& lines = in.lines;
-  ChromBatch& pending = in.pending;
-  InputCounts& counts = counts_;
-  const std::vector<std::string>& missing = layout.missing;
-  const auto isMissing = [&](std::string_view field) {
-    for (const std::string& m : missing)
-      if (sameText(field, m)) return true;
-    return false;
-  };
-  const bool vcf = !layout.vcfKey.empty();
-  const bool testRows = layout.cols.testcolumn > 0;
   std::string_view line;
-  RowFields f;
-  const auto notKept = [&](NotKept why) {
-    const int k = static_cast<int>(why);
-    if (counts.notKept[k]++ == 0) counts.firstLine[k] = lines.lineNumber();
-  };
+  int64_t n = 0;
+  while (st.used < 2 && n < kStretchLines && lines.next(line)) {
+    in.parser->add(line, lines.lineNumber(), lines.readableEnd(), st);
+    ++n;
+  }
+  if (n == 0 || lines.failed()) in.ended = true;
+  merge(st, 0);
+  if (lines.tooLong()) {
+    longLine_ = lines.lineNumber() + 1;
+    in.error = ReadError::LineTooLong;
+  } else if (lines.failed()) {
+    errorReason_ = sourceError(*in.src);
+    in.error = ReadError::CannotRead;
+  }
+  return n > 0;
+}
+
+// Joins the runs of a stretch (its lines numbered from lineBase + 1) to the
+// batches: a run that goes on with the label of the batch being collected
+// continues it, any other run ends it.
+void AssocReader::merge(Stretch& st, int64_t lineBase) {
+  InputState& in = *in_;
+  InputCounts& counts = counts_;
+  const InputCounts& c = st.counts;
+  counts.rows += c.rows;
+  counts.kept += c.kept;
+  for (int k = 0; k < kNotKeptReasons; ++k) {
+    if (c.notKept[k] == 0) continue;
+    if (counts.notKept[k] == 0) counts.firstLine[k] = lineBase + c.firstLine[k];
+    counts.notKept[k] += c.notKept[k];
+  }
   const auto countLabel = [&](const std::string& label) {
     if (in.labels.size() < kMaxTrackedLabels)
       counts.labels += in.labels.insert(label).second;
     else if (!in.labels.count(label))
       counts.labelsCapped = true;
   };
-  const bool keepIds = s_.idcolumn > 0 || !s_.idname.empty();
-  bool ready = false;  // batch holds a finished batch
-  while (!ready && lines.next(line)) {
-    if (line.empty()) continue;
-    ++counts.rows;
-    if (!in.split.locate(line, lines.readableEnd(), f)) {
-      notKept(NotKept::TooFewFields);
-      continue;
-    }
-    // A VCF row's p-value is one of its sample's values, found by key.
-    if (vcf) {
-      const std::optional<std::string_view> v = formatValue(f.format, f.sample, layout.vcfKey);
-      f.pvalue = v ? *v : std::string_view();
-      if (!v) {
-        notKept(NotKept::MissingValue);
-        continue;
-      }
-    }
-    // Rows of another test (covariates, other models) are not the marker's.
-    if (isMissing(f.pvalue) || isMissing(f.position) ||
-        (testRows && !sameText(f.test, layout.test))) {
-      notKept(NotKept::MissingValue);
-      continue;
-    }
-    double strength = 0.0;
-    const PValueFate fate = in.pvalues->read(f.pvalue, lines.readableEnd(), strength);
-    int32_t pos = 0;
-    const bool positionOk = fate == PValueFate::Kept
-                                ? readPosition(f.position, pos)
-                                : positionUsable(f.position, lines.readableEnd());
-    // Every counted row takes part in the batching, kept or not: a row that is
-    // not kept still ends the batch when its label changes.
+  const bool warn = !s_.sort;
+  ChromBatch& pending = in.pending;
+  for (size_t r = 0; r < st.used; ++r) {
+    RowRun& run = st.runs[r];
     if (!in.any) {
-      pending.label.assign(f.label);
+      pending.label = run.label;
       countLabel(pending.label);
       in.any = true;
-    } else if (!sameText(f.label, pending.label)) {
-      if (!pending.empty()) {
-        batch.clear();
-        std::swap(batch, pending);
-        pending.label = batch.label;
-        ready = true;
-      }
+    } else if (run.label != pending.label) {
       // A label that comes back after others is worth a warning; unsorted
       // input is still read as it comes.
       const bool track = warn && !in.labelWarned && in.doneLabels.size() < kMaxTrackedLabels;
       if (track) in.doneLabels.insert(pending.label);
-      pending.label.assign(f.label);
+      if (!pending.empty()) {
+        in.ready.push_back(std::move(pending));
+        pending = ChromBatch{};
+      }
+      pending.label = run.label;
       countLabel(pending.label);
       if (track && in.doneLabels.count(pending.label)) {
         in.labelWarned = true;
         in.doneLabels.clear();
-        warnings_ << "Warning: " << filename_ << " line " << lines.lineNumber() << ": chromosome "
-                  << pending.label
+        warnings_ << "Warning: " << filename_ << " line " << lineBase + run.firstLine
+                  << ": chromosome " << pending.label
                   << " appears again after other chromosomes; the input is not sorted by "
                      "chromosome (-sort yes orders it)\n";
       }
     }
-    if (fate == PValueFate::Unusable) {
-      notKept(NotKept::PValue);
-      continue;
+    if (warn && !in.positionWarned) {
+      int64_t at = run.firstDecrease;
+      if (!pending.empty() && !run.kept.empty() && run.kept.Lvec.front() < pending.Lvec.back())
+        at = run.firstKeptLine;
+      if (at) {
+        in.positionWarned = true;
+        warnings_ << "Warning: " << filename_ << " line " << lineBase + at
+                  << ": positions decrease within chromosome " << pending.label
+                  << "; the input is not sorted by position (-sort yes orders it)\n";
+      }
     }
-    if (!positionOk) {
-      notKept(NotKept::Position);
-      continue;
-    }
-    if (fate == PValueFate::AboveLimit) {
-      notKept(NotKept::AboveLimit);
-      continue;
-    }
-    if (warn && !in.positionWarned && !pending.empty() && pos < pending.Lvec.back()) {
-      in.positionWarned = true;
-      warnings_ << "Warning: " << filename_ << " line " << lines.lineNumber()
-                << ": positions decrease within chromosome " << pending.label
-                << "; the input is not sorted by position (-sort yes orders it)\n";
-    }
-    ++counts.kept;
-    pending.Lvec.push_back(pos);
-    pending.Svec.push_back(strength);
-    pending.ptext.push(f.pvalue);
-    if (keepIds) pending.ids.push(f.id);
+    appendRows(pending, run.kept);
   }
-  if (ready) return true;
-  if (lines.failed()) return readFailed();
-  if (!pending.empty()) {
-    batch.clear();
-    std::swap(batch, pending);
-    pending.label = batch.label;
-    return true;
+}
+
+bool AssocReader::nextRun(ChromBatch& batch) {
+  if (!in_) return false;
+  InputState& in = *in_;
+  while (in.ready.empty()) {
+    // Batches finished before a read error are handed out first; the batch
+    // the error cuts short is not.
+    if (in.error != ReadError::None) return fail(in.error);
+    if (!nextStretch()) {
+      if (in.error != ReadError::None) continue;
+      if (in.pending.empty()) return false;
+      in.ready.push_back(std::move(in.pending));
+      in.pending = ChromBatch{};
+      in.pending.label = in.ready.back().label;
+    }
   }
-  return false;
+  batch = std::move(in.ready.front());
+  in.ready.pop_front();
+  return true;
 }

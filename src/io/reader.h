@@ -14,6 +14,7 @@
 #include "base/batch.h"
 #include "base/defaults.h"
 #include "io/line_reader.h"
+#include "io/row_parser.h"
 
 struct ReadSettings {
   std::string separator = "\t";
@@ -45,34 +46,17 @@ struct ReadSettings {
   // and ordered by position before the scan (-sort yes).
   bool sort = false;
 
+  // Threads that parse a plain file's lines side by side (1: the reading
+  // thread alone). Compressed inputs and standard input are read by one.
+  int readThreads = 1;
   // Buffer sizes; small ones let tests and fuzzing cross every boundary.
+  size_t chunkBytes = size_t{4} << 20;            // lines parsed as one piece by one thread
   size_t blockBytes = LineReader::kDefaultBlock;  // read at a time
   size_t maxLineBytes = LineReader::kMaxLine;     // longer lines end the input with an error
 };
 
 // The name that reads standard input.
 inline constexpr std::string_view kStandardInput = "-";
-
-// Why a row is not kept: the first that applies, in this order.
-enum class NotKept {
-  TooFewFields,  // fewer fields than the last needed column
-  MissingValue,  // the position or p-value field is the missing-value marker
-  PValue,        // the p-value is not a positive number (or not a -log10 p)
-  Position,      // the position is not a whole number in 0..2147483647
-  AboveLimit,    // the p-value lies above the inclusion limit
-};
-inline constexpr int kNotKeptReasons = 5;
-
-// What became of the rows of one input.
-struct InputCounts {
-  int64_t rows = 0;  // non-empty lines after the header lines
-  int64_t kept = 0;
-  int64_t notKept[kNotKeptReasons] = {};
-  int64_t firstLine[kNotKeptReasons] = {};  // line of the first such row; 0 for none
-  int64_t labels = 0;                       // distinct chromosome labels of counted rows
-  bool labelsCapped = false;                // more labels than were tracked
-  int64_t count(NotKept r) const { return notKept[static_cast<int>(r)]; }
-};
 
 enum class ReadError {
   None,
@@ -120,6 +104,8 @@ class AssocReader {
   bool readHeader();
   bool nextRun(ChromBatch& batch);
   bool gatherSorted();
+  bool nextStretch();
+  void merge(Stretch& s, int64_t lineBase);
 
   const ReadSettings& s_;
   std::ostream& warnings_;

@@ -270,6 +270,14 @@ InputFormat sourceFormat(const ByteSource& src) { return src.format; }
 
 bool sourceLacksDecoder(const ByteSource& src) { return src.noDecoder; }
 
+bool sourceIsPlainFile(const ByteSource& src, int& fd, uint64_t& size) {
+  struct stat st;
+  if (src.decoder || src.failed || ::fstat(src.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  fd = src.fd;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 long readSource(ByteSource& src, char* buf, size_t cap) {
   if (src.failed) return -1;
   if (src.decoder) return src.readDecoded(buf, cap);

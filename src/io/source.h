@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ InputFormat sourceFormat(const ByteSource& src);
 
 // Compressed in a format this build has no decoder for.
 bool sourceLacksDecoder(const ByteSource& src);
+
+// An uncompressed regular file, which can be read again at any offset: its
+// descriptor (still the source's) and size.
+bool sourceIsPlainFile(const ByteSource& src, int& fd, uint64_t& size);
 
 // Copies up to cap bytes into buf. Returns the count, 0 at the end of the
 // data, -1 when the file cannot be read or decoded (truncated, corrupt).

@@ -60,8 +60,8 @@ TEST(Loci, WindowBoundariesLeadsAndPeaks) {
   LociFinder f(kSignificant, 1000);
   // Chromosome 1: a gap of window - 1 merges, a gap of the window starts a new
   // locus; 1e-7 is not significant; a tie keeps the first in file order.
-  f.add(batchOf("1", {{100, "1e-9"}, {1099, "1e-12"}, {2099, "1e-12"}, {2500, "1e-7"},
-                      {5000, "3e-8"}}),
+  f.add(batchOf("1",
+                {{100, "1e-9"}, {1099, "1e-12"}, {2099, "1e-12"}, {2500, "1e-7"}, {5000, "3e-8"}}),
         {peak(90, 1200, 11.5)}, 1);
   // Chromosome 2: a lone marker below the double range, without a peak.
   f.add(batchOf("2", {{7, "1e-400"}}), {}, 2);
@@ -93,18 +93,17 @@ TEST(Loci, TableAndSummaryThroughTheBinary) {
   }
   text += "5\t9000000\trsA\t1e-15\n5\t9000100\trsB\t3e-9\n";
   writeFile(dir.file("t.tsv"), text);
-  const std::vector<std::string> base = {"-file", "t.tsv", "-header", "yes", "-chrcolumn", "1",
-                                         "-lcolumn", "2", "-pcolumn", "4", "-idcolumn", "SNP"};
+  const std::vector<std::string> base = {"-file",      "t.tsv", "-header",   "yes",
+                                         "-chrcolumn", "1",     "-lcolumn",  "2",
+                                         "-pcolumn",   "4",     "-idcolumn", "SNP"};
   std::vector<std::string> args = base;
   args.insert(args.end(), {"-loci", "yes", "-plot", "yes"});
   const RunResult r = runPeakloom(args, dir.path);
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> loci = splitLines(readFile(dir.file("t.tsv.out.loci.tsv")));
   ASSERT_EQ(loci.size(), 3u);
-  EXPECT_EQ(loci[0],
-            "chrom\tstart\tend\tmarkers\tlead_pos\tlead_p\tlead_id\tpeaks\tmax_peak");
-  EXPECT_EQ(loci[1].substr(0, loci[1].rfind('\t')),
-            "5\t20500\t39500\t39\t30000\t1e-30\trs40\t1");
+  EXPECT_EQ(loci[0], "chrom\tstart\tend\tmarkers\tlead_pos\tlead_p\tlead_id\tpeaks\tmax_peak");
+  EXPECT_EQ(loci[1].substr(0, loci[1].rfind('\t')), "5\t20500\t39500\t39\t30000\t1e-30\trs40\t1");
   EXPECT_EQ(loci[2], "5\t9000000\t9000100\t2\t9000000\t1e-15\trsA\t-\t-");
   const std::string summary = summaryLines(r.err).at(0);
   EXPECT_EQ(summaryField(summary, "loci"), "2");

@@ -223,9 +223,12 @@ TEST(SourceEndToEnd, EveryFormGivesTheSameResults) {
   TempDir dir;
   for (const char* form : kForms) {
     writeFile(dir.file("one"), readFile(kFixtures + form));
-    RunResult r = runOn(dir, {"-file", "one", "-out", "res"});
-    EXPECT_EQ(r.status, 0) << form << r.out;
-    EXPECT_EQ(readFile(dir.file("res")), expected) << form;
+    // One reading thread or several (plain files in chunks, bgzip blocks).
+    for (const char* threads : {"1", "2", "3"}) {
+      RunResult r = runOn(dir, {"-file", "one", "-out", "res", "-threads", threads});
+      EXPECT_EQ(r.status, 0) << form << r.out;
+      EXPECT_EQ(readFile(dir.file("res")), expected) << form << " -threads " << threads;
+    }
   }
 }
 

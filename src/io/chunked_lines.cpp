@@ -1,0 +1,148 @@
+#include "io/chunked_lines.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Bytes after the data that may be read by the row scanner (never used).
+constexpr size_t kPadding = 64;
+// A line that goes on past its chunk's end is read on in pieces of this size.
+constexpr size_t kReadOn = size_t{64} << 10;
+
+// Reads up to n bytes at offset into p; the count, or -1.
+long readAt(int fd, char* p, size_t n, uint64_t offset) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, p + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+}  // namespace
+
+ChunkedParser::ChunkedParser(int fd, uint64_t start, uint64_t end, const RowParser& parser,
+                             int threads, size_t chunkBytes, size_t maxLine)
+    : fd_(fd),
+      start_(start),
+      end_(std::max(start, end)),
+      parser_(parser),
+      chunk_(std::max<size_t>(chunkBytes, 1)),
+      maxLine_(maxLine),
+      chunks_((end_ - start_ + chunk_ - 1) / chunk_) {
+  const int n = std::max(threads, 1);
+  slots_.resize(static_cast<size_t>(2 * n));
+  for (int i = 0; i < n; ++i) workers_.emplace_back(&ChunkedParser::work, this);
+}
+
+ChunkedParser::~ChunkedParser() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void ChunkedParser::work() {
+  const uint64_t ring = slots_.size();
+  for (;;) {
+    uint64_t k;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      // A slot is free once the consumer has moved past its chunk.
+      changed_.wait(lock, [&] { return stop_ || nextChunk_ >= chunks_ || nextChunk_ < current_ + ring; });
+      if (stop_ || nextChunk_ >= chunks_) return;
+      k = nextChunk_++;
+    }
+    Slot& slot = slots_[k % ring];
+    parseChunk(k, slot);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      slot.ready = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+Stretch* ChunkedParser::next() {
+  const uint64_t ring = slots_.size();
+  std::unique_lock<std::mutex> lock(mu_);
+  if (holding_) {
+    slots_[current_ % ring].ready = false;
+    ++current_;
+    holding_ = false;
+    changed_.notify_all();
+  }
+  if (current_ >= chunks_) return nullptr;
+  Slot& slot = slots_[current_ % ring];
+  changed_.wait(lock, [&] { return slot.ready; });
+  holding_ = true;
+  return &slot.stretch;
+}
+
+void ChunkedParser::parseChunk(uint64_t k, Slot& slot) {
+  Stretch& s = slot.stretch;
+  s.clear();
+  std::vector<char>& buf = slot.buf;
+  const uint64_t begin = start_ + k * chunk_;
+  const uint64_t end = std::min(begin + chunk_, end_);
+  // One byte before the chunk tells whether a line starts at its first byte.
+  const uint64_t from = begin > start_ ? begin - 1 : begin;
+  size_t have = static_cast<size_t>(end - from);
+  buf.resize(have + kPadding);
+  const auto fail = [&] {
+    s.failed = true;
+    s.why = std::strerror(errno);
+  };
+  const long got = readAt(fd_, buf.data(), have, from);
+  if (got < 0) return fail();
+  have = static_cast<size_t>(got);
+  size_t at = begin - from;  // the first line start in the chunk
+  if (begin > start_ && buf[0] != '\n') {
+    const void* nl = std::memchr(buf.data() + at, '\n', have - std::min(at, have));
+    if (!nl) return;  // no line starts in this chunk
+    at = static_cast<size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+  }
+  const size_t chunkEnd = static_cast<size_t>(end - from);  // lines must start before it
+  uint64_t fileOffset = from;
+  int64_t lineNo = 0;
+  while (at < chunkEnd && at < have) {
+    size_t scanned = at;
+    const char* nl = nullptr;
+    for (;;) {
+      nl = static_cast<const char*>(std::memchr(buf.data() + scanned, '\n', have - scanned));
+      if (nl || fileOffset + have >= end_) break;
+      if (have - at > maxLine_) break;
+      // The line goes on past what was read: read on.
+      scanned = have;
+      buf.resize(have + kReadOn + kPadding);
+      const long more = readAt(fd_, buf.data() + have, kReadOn, fileOffset + have);
+      if (more < 0) return fail();
+      if (more == 0) break;
+      have += static_cast<size_t>(more);
+    }
+    const char* b = buf.data() + at;
+    const char* e = nl ? nl : buf.data() + have;
+    ++lineNo;
+    if (static_cast<size_t>(e - b) > maxLine_) {
+      s.tooLong = lineNo;
+      s.lines = lineNo - 1;
+      return;
+    }
+    std::string_view line(b, static_cast<size_t>(e - b));
+    // One carriage return right before the line feed is not part of the line.
+    if (nl && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    parser_.add(line, lineNo, buf.data() + buf.size(), s);
+    at = nl ? static_cast<size_t>(nl - buf.data()) + 1 : have;
+  }
+  (void)fileOffset;
+  s.lines = lineNo;
+}

@@ -1,0 +1,171 @@
+#include "io/row_parser.h"
+
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/numtext.h"
+#include "io/formats.h"
+
+namespace {
+
+bool sameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// Positions are mostly short runs of digits; anything else takes the general way.
+inline bool readPosition(std::string_view text, int32_t& value) {
+  if (text.size() - 1 < 9) {  // 1 to 9 characters
+    int32_t v = 0;
+    for (char c : text) {
+      const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+      if (d > 9) return parsePosition(text, value);
+      v = v * 10 + static_cast<int32_t>(d);
+    }
+    value = v;
+    return true;
+  }
+  return parsePosition(text, value);
+}
+
+// Whether a position text is usable, without its value: rows above the
+// inclusion limit only need to know which reason they count under. The bytes
+// up to readableEnd may be read.
+inline bool positionUsable(std::string_view text, const char* readableEnd) {
+#if defined(__SSE2__)
+  const size_t n = text.size();
+  if (n - 1 < 9 && readableEnd - text.data() >= 16) {
+    // 1 to 9 digits: always a whole number in range.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+    const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(9)), offset);
+    const auto live = static_cast<unsigned>((1u << n) - 1);
+    if ((static_cast<unsigned>(_mm_movemask_epi8(digit)) & live) == live) return true;
+  }
+#else
+  (void)readableEnd;
+#endif
+  int32_t v = 0;
+  return parsePosition(text, v);
+}
+
+RowSplitter splitterFor(const InputLayout& layout) {
+  return layout.whitespace ? RowSplitter::onWhitespace(layout.cols)
+                           : RowSplitter(layout.separator, layout.cols);
+}
+
+}  // namespace
+
+void Stretch::clear() {
+  for (size_t i = 0; i < used; ++i) {
+    runs[i].kept.clear();
+    runs[i].firstKeptLine = runs[i].firstDecrease = 0;
+  }
+  used = 0;
+  counts = InputCounts{};
+  lines = 0;
+  tooLong = 0;
+  failed = false;
+  why.clear();
+}
+
+RowParser::RowParser(const InputLayout& layout, double inlimit)
+    : layout_(layout),
+      split_(splitterFor(layout)),
+      pvalues_(inlimit, layout.log10p),
+      missingOne_(layout.missing.size() == 1),
+      missing_(missingOne_ ? std::string_view(layout.missing.front()) : std::string_view()) {}
+
+void RowParser::add(std::string_view line, int64_t lineNo, const char* readableEnd,
+                    Stretch& s) const {
+  if (line.empty()) return;
+  InputCounts& counts = s.counts;
+  ++counts.rows;
+  RowFields& f = s.fields;
+  NotKept why;
+  if (!split_.locate(line, readableEnd, f)) {
+    why = NotKept::TooFewFields;
+  } else if (!layout_.vcfKey.empty() && !vcfValue(f)) {
+    why = NotKept::MissingValue;
+  } else if (isMissing(f.pvalue) || isMissing(f.position) ||
+             // Rows of another test (covariates, other models) are not the marker's.
+             (layout_.cols.testcolumn > 0 && !sameText(f.test, layout_.test))) {
+    why = NotKept::MissingValue;
+  } else {
+    double strength = 0.0;
+    const PValueFate fate = pvalues_.read(f.pvalue, readableEnd, strength);
+    int32_t pos = 0;
+    const bool positionOk = fate == PValueFate::Kept ? readPosition(f.position, pos)
+                                                     : positionUsable(f.position, readableEnd);
+    // Every counted row takes part in the batching, kept or not: a row that
+    // is not kept still ends the batch when its label changes.
+    RowRun* run = s.used ? &s.runs[s.used - 1] : nullptr;
+    if (!run || !sameText(f.label, run->label)) run = &startRun(f.label, lineNo, s);
+    if (fate == PValueFate::Unusable) {
+      why = NotKept::PValue;
+    } else if (!positionOk) {
+      why = NotKept::Position;
+    } else if (fate == PValueFate::AboveLimit) {
+      why = NotKept::AboveLimit;
+    } else {
+      keep(*run, pos, strength, f, lineNo);
+      ++counts.kept;
+      return;
+    }
+  }
+  const int k = static_cast<int>(why);
+  if (counts.notKept[k]++ == 0) counts.firstLine[k] = lineNo;
+}
+
+bool RowParser::isMissingAny(std::string_view field) const {
+  for (const std::string& m : layout_.missing)
+    if (sameText(field, m)) return true;
+  return false;
+}
+
+// A VCF row's p-value is one of its sample's values, found by key.
+bool RowParser::vcfValue(RowFields& f) const {
+  const std::optional<std::string_view> v = formatValue(f.format, f.sample, layout_.vcfKey);
+  if (!v) return false;
+  f.pvalue = *v;
+  return true;
+}
+
+RowRun& RowParser::startRun(std::string_view label, int64_t lineNo, Stretch& s) const {
+  if (s.used == s.runs.size()) s.runs.emplace_back();
+  RowRun& run = s.runs[s.used++];
+  run.label.assign(label);
+  run.firstLine = lineNo;
+  return run;
+}
+
+void RowParser::keep(RowRun& run, int32_t pos, double strength, const RowFields& f,
+                     int64_t lineNo) const {
+  ChromBatch& kept = run.kept;
+  if (kept.empty()) {
+    run.firstKeptLine = lineNo;
+  } else if (run.firstDecrease == 0 && pos < kept.Lvec.back()) {
+    run.firstDecrease = lineNo;
+  }
+  kept.Lvec.push_back(pos);
+  kept.Svec.push_back(strength);
+  kept.ptext.push(f.pvalue);
+  if (layout_.keepIds) kept.ids.push(f.id);
+}
+
+void appendRows(ChromBatch& to, ChromBatch& from) {
+  if (to.empty()) {
+    std::swap(to.Lvec, from.Lvec);
+    std::swap(to.Svec, from.Svec);
+    std::swap(to.ptext, from.ptext);
+    std::swap(to.ids, from.ids);
+    return;
+  }
+  to.Lvec.insert(to.Lvec.end(), from.Lvec.begin(), from.Lvec.end());
+  to.Svec.insert(to.Svec.end(), from.Svec.begin(), from.Svec.end());
+  to.ptext.append(from.ptext);
+  to.ids.append(from.ids);
+}

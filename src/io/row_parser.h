@@ -1,0 +1,110 @@
+// Rows to kept markers: each line of a stretch of lines is located, judged
+// and, when kept, converted; the counted rows form runs of one label. The
+// runs of consecutive stretches are then joined into chromosome batches by
+// the reader, so that stretches can be parsed side by side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/batch.h"
+#include "io/pvalue.h"
+#include "io/row_fields.h"
+
+// Why a row is not kept: the first that applies, in this order.
+enum class NotKept {
+  TooFewFields,  // fewer fields than the last needed column
+  MissingValue,  // the position or p-value field is the missing-value marker
+  PValue,        // the p-value is not a positive number (or not a -log10 p)
+  Position,      // the position is not a whole number in 0..2147483647
+  AboveLimit,    // the p-value lies above the inclusion limit
+};
+inline constexpr int kNotKeptReasons = 5;
+
+// What became of the rows of one input (or of one stretch of its lines).
+struct InputCounts {
+  int64_t rows = 0;  // non-empty lines after the header lines
+  int64_t kept = 0;
+  int64_t notKept[kNotKeptReasons] = {};
+  int64_t firstLine[kNotKeptReasons] = {};  // line of the first such row; 0 for none
+  int64_t labels = 0;                       // distinct chromosome labels of counted rows
+  bool labelsCapped = false;                // more labels than were tracked
+  int64_t count(NotKept r) const { return notKept[static_cast<int>(r)]; }
+};
+
+// How the rows of one input are read: the settings as given, or the layout
+// of a program's files with the switches given next to it.
+struct InputLayout {
+  std::string separator = "\t";
+  bool whitespace = false;
+  RowColumns cols;
+  bool log10p = false;
+  std::vector<std::string> missing;
+  std::string test;         // with cols.testcolumn: the test whose rows are kept
+  std::string_view vcfKey;  // non-empty: the p-value is this FORMAT key of the sample
+  bool keepIds = false;     // keep the marker name of each kept row
+};
+
+// A run of consecutive counted rows with one label. Lines are numbered
+// within the stretch, from 1.
+struct RowRun {
+  std::string label;
+  int64_t firstLine = 0;      // its first counted row
+  int64_t firstKeptLine = 0;  // its first kept row; 0 when none
+  // The first kept row whose position is below the kept one before it in
+  // this run; 0 when none.
+  int64_t firstDecrease = 0;
+  ChromBatch kept;  // its kept rows (the label is above)
+};
+
+// The rows of a stretch of lines. Runs are reused from stretch to stretch.
+struct Stretch {
+  std::vector<RowRun> runs;  // the first `used` hold this stretch's runs
+  size_t used = 0;
+  InputCounts counts;  // firstLine numbered within the stretch; labels unused
+  int64_t lines = 0;   // lines of the stretch, empty ones included
+  // A line longer than the limit ends the stretch: its number within the
+  // stretch, else 0. A read error: failed, with the system's reason.
+  int64_t tooLong = 0;
+  bool failed = false;
+  std::string why;
+  // The fields of the row being parsed: kept here, not made anew for every
+  // row (a stretch is parsed by one thread at a time).
+  RowFields fields;
+  void clear();
+};
+
+class RowParser {
+ public:
+  RowParser(const InputLayout& layout, double inlimit);
+
+  // Line number lineNo of the stretch (its line end removed); the bytes up to
+  // readableEnd may be read (never used).
+  void add(std::string_view line, int64_t lineNo, const char* readableEnd, Stretch& s) const;
+
+ private:
+  bool isMissing(std::string_view field) const {
+    // Most layouts have one marker, and most fields differ from it in length.
+    if (missingOne_)
+      return field.size() == missing_.size() &&
+             std::memcmp(field.data(), missing_.data(), field.size()) == 0;
+    return isMissingAny(field);
+  }
+  bool isMissingAny(std::string_view field) const;
+  bool vcfValue(RowFields& f) const;
+  RowRun& startRun(std::string_view label, int64_t lineNo, Stretch& s) const;
+  void keep(RowRun& run, int32_t pos, double strength, const RowFields& f, int64_t lineNo) const;
+
+  const InputLayout& layout_;
+  RowSplitter split_;
+  PValueReader pvalues_;
+  bool missingOne_;
+  std::string_view missing_;  // the one marker
+};
+
+// Appends the kept rows of from to to.
+void appendRows(ChromBatch& to, ChromBatch& from);
