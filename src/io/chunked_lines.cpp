@@ -58,7 +58,8 @@ void ChunkedParser::work() {
     {
       std::unique_lock<std::mutex> lock(mu_);
       // A slot is free once the consumer has moved past its chunk.
-      changed_.wait(lock, [&] { return stop_ || nextChunk_ >= chunks_ || nextChunk_ < current_ + ring; });
+      changed_.wait(lock,
+                    [&] { return stop_ || nextChunk_ >= chunks_ || nextChunk_ < current_ + ring; });
       if (stop_ || nextChunk_ >= chunks_) return;
       k = nextChunk_++;
     }

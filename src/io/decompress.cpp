@@ -8,6 +8,7 @@
 #elif defined(PEAKLOOM_HAVE_ZLIB)
 #include <zlib.h>
 #endif
+#include <cstring>
 #if defined(PEAKLOOM_HAVE_ZSTD)
 #include <zstd.h>
 #endif
@@ -213,4 +214,70 @@ std::unique_ptr<Decoder> makeDecoder(InputFormat format) {
       break;
   }
   return nullptr;
+}
+
+namespace {
+
+uint32_t le16(const unsigned char* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
+uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+
+}  // namespace
+
+int bgzfMember(const unsigned char* in, size_t n, size_t& blockSize, size_t& headerSize) {
+  // ID1 ID2 CM FLG MTIME(4) XFL OS XLEN(2), then XLEN bytes of subfields.
+  constexpr unsigned char kFlagExtra = 0x04, kOtherFlags = 0xFB;
+  if (n >= 1 && in[0] != kGzipMagic[0]) return -1;
+  if (n >= 2 && in[1] != kGzipMagic[1]) return -1;
+  if (n >= 3 && in[2] != 8) return -1;
+  if (n >= 4 && ((in[3] & kFlagExtra) == 0 || (in[3] & kOtherFlags) != 0)) return -1;
+  if (n < 12) return 0;
+  const size_t xlen = le16(in + 10);
+  if (n < 12 + xlen) return 0;
+  for (size_t at = 12; at + 4 <= 12 + xlen;) {
+    const size_t slen = le16(in + at + 2);
+    if (in[at] == 'B' && in[at + 1] == 'C' && slen == 2 && at + 6 <= 12 + xlen) {
+      blockSize = size_t{le16(in + at + 4)} + 1;
+      headerSize = 12 + xlen;
+      // Room for the header, the deflate data and the 8-byte trailer.
+      return blockSize >= headerSize + 8 ? 1 : -1;
+    }
+    at += 4 + slen;
+  }
+  return -1;
+}
+
+bool inflateBgzfMember(const unsigned char* member, size_t blockSize, size_t headerSize,
+                       unsigned char* out, size_t& outLen) {
+  const unsigned char* trailer = member + blockSize - 8;
+  const size_t isize = le32(trailer + 4);
+  if (isize > kBgzfMaxBlock) return false;
+#if defined(PEAKLOOM_HAVE_ISAL)
+  inflate_state st;
+  isal_inflate_init(&st);
+  st.crc_flag = ISAL_GZIP_NO_HDR_VER;  // checks the CRC and length trailer
+  st.next_in = const_cast<unsigned char*>(member + headerSize);
+  st.avail_in = static_cast<uint32_t>(blockSize - headerSize);
+  st.next_out = out;
+  st.avail_out = static_cast<uint32_t>(kBgzfMaxBlock);
+  if (isal_inflate(&st) != ISAL_DECOMP_OK || st.block_state != ISAL_BLOCK_FINISH) return false;
+  outLen = kBgzfMaxBlock - st.avail_out;
+  return outLen == isize && st.avail_in == 0;
+#elif defined(PEAKLOOM_HAVE_ZLIB)
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) return false;
+  zs.next_in = const_cast<unsigned char*>(member + headerSize);
+  zs.avail_in = static_cast<uInt>(blockSize - headerSize - 8);
+  zs.next_out = out;
+  zs.avail_out = static_cast<uInt>(kBgzfMaxBlock);
+  const int r = inflate(&zs, Z_FINISH);
+  outLen = kBgzfMaxBlock - zs.avail_out;
+  const bool whole = r == Z_STREAM_END && zs.avail_in == 0;
+  inflateEnd(&zs);
+  return whole && outLen == isize && crc32(0, out, static_cast<uInt>(outLen)) == le32(trailer);
+#else
+  (void)trailer;
+  (void)out;
+  (void)outLen;
+  return false;
+#endif
 }

@@ -36,3 +36,16 @@ struct Decoder {
 
 // nullptr when this build has no decoder for the format.
 std::unique_ptr<Decoder> makeDecoder(InputFormat format);
+
+// BGZF, the blocked gzip that bgzip writes: gzip members of at most 64 KiB
+// each, whose header's extra field "BC" gives the member's size, so that the
+// members can be found without decoding and inflated apart.
+inline constexpr size_t kBgzfMaxBlock = size_t{1} << 16;
+// For the bytes at in (n of them): 1 when they start a BGZF member (its size
+// in blockSize, its header's in headerSize), 0 when more bytes are needed to
+// tell, -1 when they do not.
+int bgzfMember(const unsigned char* in, size_t n, size_t& blockSize, size_t& headerSize);
+// Inflates one whole BGZF member into out (room for kBgzfMaxBlock bytes),
+// checking its CRC and length; the bytes made in outLen. False when damaged.
+bool inflateBgzfMember(const unsigned char* member, size_t blockSize, size_t headerSize,
+                       unsigned char* out, size_t& outLen);

@@ -85,7 +85,8 @@ bool AssocReader::open(const std::string& filename) {
   missingColumn_.clear();
   errorReason_.clear();
   counts_ = InputCounts{};
-  ByteSourcePtr src = filename == kStandardInput ? openStandardInput() : openSource(filename);
+  ByteSourcePtr src =
+      filename == kStandardInput ? openStandardInput() : openSource(filename, s_.readThreads);
   if (!src) {
     errorReason_ = std::strerror(errno);
     return fail(ReadError::NotFound);

@@ -32,6 +32,10 @@ struct Slot {
   size_t size = 0;
   bool last = false;    // nothing follows this buffer
   bool failed = false;  // and the input ended in an error after its bytes
+  bool ready = false;   // filled, for the caller to read
+  // BGZF: the whole members this buffer is inflated from, back to back.
+  std::vector<unsigned char> packed;
+  std::vector<std::pair<size_t, size_t>> members;  // size and header size of each
 };
 
 }  // namespace
@@ -68,7 +72,19 @@ struct ByteSource {
   bool holding = false;
   size_t pos = 0;
 
+  // BGZF side by side: the reading thread (worker) packs whole members into
+  // slot after slot, inflater threads inflate the slots in turn, the caller
+  // reads them in order.
+  std::vector<std::thread> inflaters;
+  size_t packed = 0;         // slots handed to the inflaters
+  size_t inflated = 0;       // slots taken by an inflater
+  bool packingDone = false;  // no slot will be packed any more
+
   void decodeAhead();
+  void decodeBgzf();
+  void inflateSlots();
+  // The worker publishes slot published % n, filled.
+  void publish(Slot& slot);
   long readDecoded(char* buf, size_t cap);
   long readPlain(char* buf, size_t cap);
 };
@@ -80,12 +96,26 @@ ByteSource::~ByteSource() {
       stop = true;
     }
     freedCv.notify_all();
+    readyCv.notify_all();
     worker.join();
   }
   if (fd >= 0) ::close(fd);
 }
 
+void ByteSource::publish(Slot& slot) {
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    slot.ready = true;
+    ++published;
+  }
+  readyCv.notify_all();
+}
+
 void ByteSource::decodeAhead() {
+  if (sizes.inflaters > 1 && format == InputFormat::Gzip) {
+    decodeBgzf();
+    return;
+  }
   const size_t n = slots.size();
   const size_t capacity = inBuf.size();
   std::memcpy(inBuf.data(), head, headLen);
@@ -136,12 +166,204 @@ void ByteSource::decodeAhead() {
     slot.size = sizes.slotBytes - outLen;
     slot.last = last;
     slot.failed = bad;
+    publish(slot);
+    if (last) return;
+  }
+}
+
+// BGZF members are packed, whole, into the slots in file order; inflater
+// threads take the slots in the same order and inflate them side by side.
+// The first member that is not BGZF (a gzip file that only starts like
+// one) ends the packing: from there on the rest is decoded here, one slot
+// after the other, as any gzip data.
+void ByteSource::decodeBgzf() {
+  const size_t n = slots.size();
+  std::vector<unsigned char> buf(headLen);
+  std::memcpy(buf.data(), head, headLen);
+  size_t at = 0;  // the next member's first byte in buf
+  bool inputEnded = false;
+  const auto readMore = [&]() -> bool {
+    if (at > 0) {
+      buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(at));
+      at = 0;
+    }
+    const size_t had = buf.size();
+    buf.resize(had + sizes.readBlock);
+    const long got = readFd(fd, buf.data() + had, sizes.readBlock);
+    buf.resize(had + static_cast<size_t>(std::max(got, 0L)));
+    if (got < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) inputEnded = true;
+    return true;
+  };
+  for (int i = 0; i < sizes.inflaters; ++i) inflaters.emplace_back(&ByteSource::inflateSlots, this);
+  const auto finish = [&] {
     {
       std::lock_guard<std::mutex> lock(mu);
-      ++published;
+      packingDone = true;
     }
-    readyCv.notify_one();
+    readyCv.notify_all();
+    for (std::thread& t : inflaters) t.join();
+  };
+  bool notBgzf = false;
+  for (size_t slotNo = 0;; ++slotNo) {
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      freedCv.wait(lock, [&] { return stop || slotNo < released + n; });
+      if (stop) break;
+    }
+    Slot& slot = slots[slotNo % n];
+    slot.packed.clear();
+    slot.members.clear();
+    slot.size = 0;
+    slot.last = slot.failed = false;
+    // Whole members, as many as the slot's bytes can take inflated.
+    bool ended = false, bad = false;
+    while (slot.members.size() < std::max<size_t>(sizes.slotBytes / kBgzfMaxBlock, 1)) {
+      size_t blockSize = 0, headerSize = 0;
+      const int member = bgzfMember(buf.data() + at, buf.size() - at, blockSize, headerSize);
+      if (member == 0 || (member == 1 && buf.size() - at < blockSize)) {
+        if (inputEnded) {
+          ended = true;
+          if (buf.size() > at) {
+            bad = true;
+            why = "the gzip data end early (the file is cut short)";
+          }
+          break;
+        }
+        if (!readMore()) {
+          ended = bad = true;
+          break;
+        }
+        continue;
+      }
+      if (member < 0) {
+        notBgzf = true;
+        break;
+      }
+      slot.packed.insert(slot.packed.end(), buf.begin() + static_cast<std::ptrdiff_t>(at),
+                         buf.begin() + static_cast<std::ptrdiff_t>(at + blockSize));
+      slot.members.emplace_back(blockSize, headerSize);
+      at += blockSize;
+    }
+    slot.last = ended;
+    slot.failed = bad;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      ++packed;
+    }
+    readyCv.notify_all();
+    if (ended || notBgzf) break;
+  }
+  // The inflaters finish the slots packed so far, then end.
+  finish();
+  if (!notBgzf) return;
+  // The rest as any gzip data, on this thread.
+  decoder = makeDecoder(InputFormat::Gzip);
+  const size_t capacity = inBuf.size();
+  const unsigned char* in = nullptr;
+  size_t inLen = 0;
+  std::vector<unsigned char> rest(buf.begin() + static_cast<std::ptrdiff_t>(at), buf.end());
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      freedCv.wait(lock, [&] { return stop || published - released < n; });
+      if (stop) return;
+    }
+    Slot& slot = slots[published % n];
+    unsigned char* out = slot.data.get();
+    size_t outLen = sizes.slotBytes;
+    bool last = false, bad = false;
+    while (outLen > 0) {
+      if (in == nullptr || (inLen == 0 && !rest.empty())) {
+        // First the bytes already read, then the file.
+        const size_t k = std::min(rest.size(), capacity);
+        std::memcpy(inBuf.data(), rest.data(), k);
+        rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(k));
+        in = inBuf.data();
+        inLen = k;
+      }
+      if (!decoder->run(in, inLen, out, outLen)) {
+        last = bad = true;
+        why = "damaged gzip data";
+        break;
+      }
+      if (outLen == 0) break;
+      if (!rest.empty()) {
+        std::memmove(inBuf.data(), in, inLen);
+        in = inBuf.data();
+        const size_t k = std::min(rest.size(), capacity - inLen);
+        std::memcpy(inBuf.data() + inLen, rest.data(), k);
+        rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(k));
+        inLen += k;
+        continue;
+      }
+      if (inputEnded) {
+        last = true;
+        bad = !decoder->atBoundary() || inLen > 0;
+        if (!decoder->atBoundary())
+          why = "the gzip data end early (the file is cut short)";
+        else if (inLen > 0)
+          why = "unexpected bytes after the gzip data";
+        break;
+      }
+      std::memmove(inBuf.data(), in, inLen);
+      in = inBuf.data();
+      const size_t room = std::min(sizes.readBlock, capacity - inLen);
+      const long got = room > 0 ? readFd(fd, inBuf.data() + inLen, room) : -1;
+      if (got < 0) {
+        last = bad = true;
+        why = std::strerror(errno);
+        break;
+      }
+      if (got == 0) inputEnded = true;
+      inLen += static_cast<size_t>(got);
+    }
+    slot.size = sizes.slotBytes - outLen;
+    slot.last = last;
+    slot.failed = bad;
+    publish(slot);
     if (last) return;
+  }
+}
+
+void ByteSource::inflateSlots() {
+  const size_t n = slots.size();
+  for (;;) {
+    size_t k;
+    {
+      std::unique_lock<std::mutex> lock(mu);
+      readyCv.wait(lock, [&] { return stop || packingDone || inflated < packed; });
+      if (stop || inflated >= packed) return;
+      k = inflated++;
+    }
+    Slot& slot = slots[k % n];
+    size_t made = 0;
+    size_t offset = 0;
+    bool bad = false;
+    for (const auto& [blockSize, headerSize] : slot.members) {
+      size_t outLen = 0;
+      if (!inflateBgzfMember(slot.packed.data() + offset, blockSize, headerSize,
+                             slot.data.get() + made, outLen)) {
+        bad = true;
+        break;
+      }
+      made += outLen;
+      offset += blockSize;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      slot.size = made;
+      if (bad) {
+        slot.last = slot.failed = true;
+        if (why.empty()) why = "damaged gzip data";
+      }
+      slot.ready = true;
+      if (k + 1 > published) published = k + 1;
+    }
+    readyCv.notify_all();
   }
 }
 
@@ -150,7 +372,7 @@ long ByteSource::readDecoded(char* buf, size_t cap) {
   for (;;) {
     if (!holding) {
       std::unique_lock<std::mutex> lock(mu);
-      readyCv.wait(lock, [&] { return published > released; });
+      readyCv.wait(lock, [&] { return slots[released % n].ready; });
       holding = true;
     }
     Slot& slot = slots[released % n];
@@ -163,9 +385,10 @@ long ByteSource::readDecoded(char* buf, size_t cap) {
     if (slot.last) return slot.failed ? -1 : 0;
     {
       std::lock_guard<std::mutex> lock(mu);
+      slot.ready = false;
       ++released;
     }
-    freedCv.notify_one();
+    freedCv.notify_all();
     holding = false;
     pos = 0;
   }
@@ -249,6 +472,12 @@ ByteSourcePtr sourceOnFd(int fd, const SourceSizes& sizes) {
   }
   // Room for the bytes a decoder leaves unconsumed at a stream boundary.
   s->inBuf.resize(s->sizes.readBlock + kFormatProbeBytes);
+  // Side by side, every inflater needs slots to fill while the caller reads.
+  if (s->sizes.inflaters > 1) {
+    s->sizes.slots =
+        std::max<size_t>(s->sizes.slots, 2 * static_cast<size_t>(s->sizes.inflaters) + 2);
+    s->sizes.slotBytes = std::max(s->sizes.slotBytes, kBgzfMaxBlock);
+  }
   s->slots.resize(s->sizes.slots);
   for (Slot& slot : s->slots) slot.data.reset(new unsigned char[s->sizes.slotBytes]);
   try {
@@ -262,7 +491,11 @@ ByteSourcePtr sourceOnFd(int fd, const SourceSizes& sizes) {
 
 }  // namespace
 
-ByteSourcePtr openSource(const std::string& path) { return openSourceSized(path, SourceSizes{}); }
+ByteSourcePtr openSource(const std::string& path, int inflaters) {
+  SourceSizes sizes;
+  sizes.inflaters = inflaters;
+  return openSourceSized(path, sizes);
+}
 
 const std::string& sourceError(const ByteSource& src) { return src.why; }
 

@@ -16,8 +16,9 @@ struct ByteSourceDeleter {
 };
 using ByteSourcePtr = std::unique_ptr<ByteSource, ByteSourceDeleter>;
 
-// nullptr when the file cannot be opened (errno tells why).
-ByteSourcePtr openSource(const std::string& path);
+// nullptr when the file cannot be opened (errno tells why). A BGZF file is
+// inflated by that many threads side by side.
+ByteSourcePtr openSource(const std::string& path, int inflaters = 1);
 // Standard input, plain or compressed as a file would be.
 ByteSourcePtr openStandardInput();
 

@@ -93,8 +93,10 @@ TEST(ParallelRead, ChromosomeChangingExactlyAtABoundary) {
   TempDir dir;
   const std::string header = "CHR\tBP\tSNP\tA1\tA2\tB\tSE\tP\n";
   std::string chr1, chr2;
-  for (int i = 0; i < 40; ++i) chr1 += "1\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
-  for (int i = 0; i < 40; ++i) chr2 += "2\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
+  for (int i = 0; i < 40; ++i)
+    chr1 += "1\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
+  for (int i = 0; i < 40; ++i)
+    chr2 += "2\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
   writeFile(dir.file("b.tsv"), header + chr1 + chr2);
   // Chunks start right after the header: a chunk of chr1's length ends there.
   expectSameAtEveryCut(dir.file("b.tsv"), settings(),

@@ -73,6 +73,10 @@ TEST(SourceFormats, SmallBuffersGiveTheSameBytes) {
       {{7, 13, 1}, 5},
       {{13, 7, 2}, 1},
       {{4093, 65521, 3}, 65536},
+      // BGZF members inflated side by side (other gzip as before).
+      {{size_t{1} << 20, size_t{1} << 20, 3, 2}, 4096},
+      {{1, 7, 1, 3}, 5},
+      {{4093, 100000, 2, 3}, 1},
   };
   const std::string plain = plainText();
   for (const char* form : kForms) {
@@ -156,6 +160,8 @@ TEST(SourceErrors, DamagedInputsFail) {
       {"second member cut", multi.substr(0, multi.size() * 2 / 3), true},
       {"bgzip cut in a member", bgz.substr(0, bgz.size() - 40), true},
       {"bgzip damaged member", flip(bgz, 4096), false},
+      {"bgzip damaged last member", flip(bgz, bgz.size() - 40), false},
+      {"bgzip trailing text", bgz + "garbage\n", true},
       {"zstd cut in the frame", zst.substr(0, zst.size() / 2), true},
       {"zstd short by one byte", zst.substr(0, zst.size() - 1), true},
       {"zstd damaged data", flip(zst, zst.size() / 2), false},
@@ -167,7 +173,8 @@ TEST(SourceErrors, DamagedInputsFail) {
   TempDir dir;
   for (const Case& c : cases) {
     writeFile(dir.file("in"), c.bytes);
-    for (SourceSizes sizes : {SourceSizes{}, SourceSizes{512, 1000, 2}}) {
+    for (SourceSizes sizes :
+         {SourceSizes{}, SourceSizes{512, 1000, 2}, SourceSizes{512, 1000, 2, 3}}) {
       Drained d = drainFile(dir.file("in"), sizes);
       EXPECT_TRUE(d.failed) << c.what;
       if (c.goodPrefix) {
@@ -177,12 +184,50 @@ TEST(SourceErrors, DamagedInputsFail) {
   }
 }
 
+// A wrong BGZF block size leaves valid gzip data: read one member after the
+// other it is read whole; cut at the sizes it fails. Never wrong bytes.
+TEST(SourceErrors, WrongBgzfBlockSize) {
+  std::string bgz = readFile(kFixtures + "sim.tsv.bgz");
+  bgz[16] = static_cast<char>(bgz[16] ^ 0x10);
+  const std::string plain = plainText();
+  TempDir dir;
+  writeFile(dir.file("in"), bgz);
+  for (int inflaters : {1, 3}) {
+    SourceSizes sizes;
+    sizes.inflaters = inflaters;
+    Drained d = drainFile(dir.file("in"), sizes);
+    if (d.failed) {
+      EXPECT_EQ(d.bytes, plain.substr(0, d.bytes.size())) << inflaters;
+    } else {
+      EXPECT_TRUE(d.bytes == plain) << inflaters;
+    }
+  }
+}
+
+// A file that starts as BGZF and goes on with ordinary gzip members is read
+// whole, whether its members are inflated side by side or not.
+TEST(SourceFormats, BgzfFollowedByOtherGzip) {
+  const std::string plain = plainText();
+  TempDir dir;
+  writeFile(dir.file("in"), readFile(kFixtures + "sim.tsv.bgz") +
+                                readFile(kFixtures + "sim.tsv.gz") +
+                                readFile(kFixtures + "sim.tsv.bgz"));
+  for (int inflaters : {1, 2, 4}) {
+    SourceSizes sizes;
+    sizes.inflaters = inflaters;
+    Drained d = drainFile(dir.file("in"), sizes, 3000);
+    EXPECT_FALSE(d.failed) << inflaters;
+    EXPECT_TRUE(d.bytes == plain + plain + plain) << inflaters;
+  }
+}
+
 // Dropping a source at any point stops its decoding thread cleanly.
 TEST(SourceLifetime, EarlyDestruction) {
   const SourceSizes tiny{64, 100, 2};
+  const SourceSizes sideBySide{64, 100, 2, 3};
   for (const char* form : kForms) {
     for (size_t take : {size_t{0}, size_t{10}, size_t{1000}}) {
-      for (const SourceSizes& sizes : {SourceSizes{}, tiny}) {
+      for (const SourceSizes& sizes : {SourceSizes{}, tiny, sideBySide}) {
         ByteSourcePtr src = openSourceSized(kFixtures + form, sizes);
         ASSERT_NE(src, nullptr);
         std::vector<char> buf(take + 1);
