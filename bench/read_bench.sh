@@ -15,7 +15,7 @@ data=$root/bench/data
 gen=$build/peakloom_gen
 tsv=$data/gen10m.tsv
 
-for tool in gzip zstd wc; do
+for tool in gzip zstd wc igzip bgzip; do
   command -v $tool >/dev/null || { echo "read_bench: $tool is needed" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "read_bench: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
@@ -35,6 +35,10 @@ fi
 if [ ! -s "$tsv.gz" ] || [ "$tsv.gz" -ot "$tsv" ]; then
   echo "making $tsv.gz ..."
   gzip -6 -c "$tsv" > "$tsv.gz.tmp" && mv "$tsv.gz.tmp" "$tsv.gz"
+fi
+if [ ! -s "$tsv.bgz" ] || [ "$tsv.bgz" -ot "$tsv" ]; then
+  echo "making $tsv.bgz ..."
+  bgzip -@ 2 -c "$tsv" > "$tsv.bgz.tmp" && mv "$tsv.bgz.tmp" "$tsv.bgz"
 fi
 if [ ! -s "$tsv.zst" ] || [ "$tsv.zst" -ot "$tsv" ]; then
   echo "making $tsv.zst ..."
@@ -81,17 +85,23 @@ compare() {
   c=$(median < "$work/c")
   b=$(median < "$work/b")
   m=$(sort -n "$work/m" | tail -n 1)
-  awk -v n="$name" -v p="$p" -v b="$b" -v m="$m" -v c="$c" -v t="$target" -v base="$1 $2" 'BEGIN {
+  local base="$1 $2"
+  [ "$1" = bgzip ] && base="bgzip -@2"
+  awk -v n="$name" -v p="$p" -v b="$b" -v m="$m" -v c="$c" -v t="$target" -v base="$base" 'BEGIN {
     r = p / b
-    printf "%-6s peakloom %6.3f s (cpu %6.3f s)   %-8s %6.3f s   ratio %5.2f (target <= %s: %s)   peak memory %5.1f MiB (%s)\n",
-      n, p / 1e6, c, base, b / 1e6, r, t, (r <= t ? "met" : "MISSED"), m / 1024, (m < 64 * 1024 ? "under 64" : "OVER 64")
+    verdict = (t == "-") ? "no target" : ("target <= " t ": " (r <= t ? "met" : "MISSED"))
+    printf "%-6s peakloom %6.3f s (cpu %6.3f s)   %-9s %6.3f s   ratio %5.2f (%s)   peak memory %5.1f MiB (%s)\n",
+      n, p / 1e6, c, base, b / 1e6, r, verdict, m / 1024, (m < 64 * 1024 ? "under 64" : "OVER 64")
   }'
 }
 
 echo "read_bench: $reps runs each, medians; $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
-printf "input: %s (%s bytes), .gz %s bytes, .zst %s bytes\n" "$tsv" "$(stat -c %s "$tsv")" \
-  "$(stat -c %s "$tsv.gz")" "$(stat -c %s "$tsv.zst")"
-compare plain "$tsv" 4 wc -l "$tsv"
+printf "input: %s (%s bytes), .gz %s bytes, .bgz %s bytes, .zst %s bytes; peakloom with -threads %s\n" \
+  "$tsv" "$(stat -c %s "$tsv")" "$(stat -c %s "$tsv.gz")" "$(stat -c %s "$tsv.bgz")" \
+  "$(stat -c %s "$tsv.zst")" "$(nproc)"
+compare plain "$tsv" 3 wc -l "$tsv"
+compare bgzip "$tsv.bgz" 0.8 igzip -dc "$tsv.bgz"
+compare bgzip "$tsv.bgz" - bgzip -dc -@ 2 "$tsv.bgz"
 compare gzip "$tsv.gz" 0.5 gzip -dc "$tsv.gz"
 compare zstd "$tsv.zst" 1.5 zstd -dc "$tsv.zst"
 

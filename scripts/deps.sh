@@ -11,7 +11,7 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v make >/dev/null 2>&1 || need+=(make)
 if command -v dpkg-query >/dev/null 2>&1; then
-  for p in libgtest-dev libisal-dev libzstd-dev zlib1g-dev zstd gzip time clang-format chromium; do
+  for p in libgtest-dev libisal-dev libzstd-dev zlib1g-dev zstd gzip time clang-format chromium isal tabix; do
     have_pkg "$p" || need+=("$p")
   done
   command -v snakemake >/dev/null 2>&1 || have_pkg snakemake || optional+=(snakemake)
