@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -31,11 +30,18 @@ std::map<std::string, std::string> snapshot(const std::string& dir) {
   return files;
 }
 
-std::string masked(const std::string& out) {
-  static const std::regex clock(
-      "[0-9]{2}:[0-9]{2}:[0-9]{2}, [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]+ [0-9]+");
-  static const std::regex done("DONE in [^\n]*\n");
-  return std::regex_replace(std::regex_replace(out, clock, "<clock>"), done, "DONE in <elapsed>\n");
+// Standard output without what differs from run to run: the clock lines and
+// the echoed -threads value.
+std::string comparable(const std::string& out) {
+  std::string kept;
+  bool threadsValue = false;
+  for (const std::string& line : splitLines(out)) {
+    const bool clock = line.find("START TIME: ") != std::string::npos ||
+                       line.rfind("END TIME: ", 0) == 0 || line.rfind("DONE in ", 0) == 0;
+    if (!clock && !threadsValue) kept += line + "\n";
+    threadsValue = line.size() > 8 && line.compare(line.size() - 8, 8, "-threads") == 0;
+  }
+  return kept;
 }
 
 // Eight inputs of a list, the fourth damaged in the given way (or not).
@@ -83,9 +89,7 @@ TEST(ParallelLists, SameFilesMessagesAndStatusAsOneAfterTheOther) {
         SCOPED_TRACE(std::string(fourth) + " with -threads " + threads);
         EXPECT_EQ(many.r.status, one.r.status);
         // The echo differs by the -threads value only.
-        EXPECT_EQ(
-            std::regex_replace(masked(many.r.out), std::regex("-threads\n[0-9]+  [0-9]+"), ""),
-            std::regex_replace(masked(one.r.out), std::regex("-threads\n[0-9]+  [0-9]+"), ""));
+        EXPECT_EQ(comparable(many.r.out), comparable(one.r.out));
         EXPECT_EQ(many.r.err, one.r.err);
         EXPECT_EQ(many.files, one.files);
       }
