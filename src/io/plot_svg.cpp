@@ -535,6 +535,21 @@ void dotPath(std::string& out, const std::vector<Pixel>& px, const char* colour,
 }
 
 // A horizontal legend row: each call draws a sample mark and its words.
+// A triangle pointing down with its tip at (x, tipY), size wide on each side.
+void trianglePath(std::string& out, double x, double tipY, double size) {
+  out += "M";
+  num(out, x);
+  out.push_back(' ');
+  num(out, tipY);
+  out += "l-";
+  num(out, size);
+  out += " -";
+  num(out, size * 1.5);
+  out += "h";
+  num(out, size * 2);
+  out += "z";
+}
+
 struct Legend {
   std::string& out;
   double x, y;
@@ -565,17 +580,9 @@ struct Legend {
     x += 25;
   }
   void triangle(const char* colour, double size) {
-    out += "<path d=\"M";
-    num(out, x + size);
-    out.push_back(' ');
-    num(out, y + size * 0.7);
-    out += "l-";
-    num(out, size);
-    out += " -";
-    num(out, size * 1.5);
-    out += "h";
-    num(out, size * 2);
-    out += "z\" fill=\"";
+    out += "<path d=\"";
+    trianglePath(out, x + size, y + size * 0.7, size);
+    out += "\" fill=\"";
     out += colour;
     out += "\"/>\n";
     x += size * 2 + 5;
@@ -586,17 +593,9 @@ void triangleMark(std::string& out, double x, double tipY, double size, const ch
                   std::string_view cls, std::string_view tip) {
   out += "<path class=\"";
   out += cls;
-  out += "\" d=\"M";
-  num(out, x);
-  out.push_back(' ');
-  num(out, tipY);
-  out += "l-";
-  num(out, size);
-  out += " -";
-  num(out, size * 1.5);
-  out += "h";
-  num(out, size * 2);
-  out += "z\" fill=\"";
+  out += "\" d=\"";
+  trianglePath(out, x, tipY, size);
+  out += "\" fill=\"";
   out += colour;
   out += "\">";
   title(out, tip);

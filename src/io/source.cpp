@@ -81,6 +81,7 @@ struct ByteSource {
   bool packingDone = false;  // no slot will be packed any more
 
   void decodeAhead();
+  void decodeStream(std::vector<unsigned char> rest, bool inputEnded);
   void decodeBgzf();
   void inflateSlots();
   // The worker publishes slot published % n, filled.
@@ -116,12 +117,41 @@ void ByteSource::decodeAhead() {
     decodeBgzf();
     return;
   }
+  decodeStream(std::vector<unsigned char>(head, head + headLen), false);
+}
+
+// Decodes one stream after the other into slot after slot: first the bytes
+// already read (rest), then the file from where it was left (at its end
+// when inputEnded).
+void ByteSource::decodeStream(std::vector<unsigned char> rest, bool inputEnded) {
   const size_t n = slots.size();
   const size_t capacity = inBuf.size();
-  std::memcpy(inBuf.data(), head, headLen);
   const unsigned char* in = inBuf.data();
-  size_t inLen = headLen;
-  bool inputEnded = false;
+  size_t inLen = 0;
+  size_t restAt = 0;
+  // Moves what is left of in to the buffer's start and tops it up: from
+  // rest while it lasts, then from the file. False on a read error.
+  const auto refill = [&]() -> bool {
+    std::memmove(inBuf.data(), in, inLen);
+    in = inBuf.data();
+    if (restAt < rest.size()) {
+      const size_t k = std::min(rest.size() - restAt, capacity - inLen);
+      std::memcpy(inBuf.data() + inLen, rest.data() + restAt, k);
+      restAt += k;
+      inLen += k;
+      return true;
+    }
+    const size_t room = std::min(sizes.readBlock, capacity - inLen);
+    const long got = room > 0 ? readFd(fd, inBuf.data() + inLen, room) : -1;
+    if (got < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) inputEnded = true;
+    inLen += static_cast<size_t>(got);
+    return true;
+  };
+  bool readError = !refill();
 
   for (;;) {
     {
@@ -134,13 +164,17 @@ void ByteSource::decodeAhead() {
     size_t outLen = sizes.slotBytes;
     bool last = false, bad = false;
     while (outLen > 0) {
+      if (readError) {
+        last = bad = true;
+        break;
+      }
       if (!decoder->run(in, inLen, out, outLen)) {
         last = bad = true;
         why = std::string("damaged ") + formatName(format) + " data";
         break;
       }
       if (outLen == 0) break;
-      if (inputEnded) {
+      if (inputEnded && restAt == rest.size()) {
         // A stream cut short, or stray bytes the decoder could not place.
         last = true;
         bad = !decoder->atBoundary() || inLen > 0;
@@ -151,17 +185,7 @@ void ByteSource::decodeAhead() {
           why = std::string("unexpected bytes after the ") + formatName(format) + " data";
         break;
       }
-      std::memmove(inBuf.data(), in, inLen);
-      in = inBuf.data();
-      size_t room = std::min(sizes.readBlock, capacity - inLen);
-      long got = room > 0 ? readFd(fd, inBuf.data() + inLen, room) : -1;
-      if (got < 0) {
-        last = bad = true;
-        why = std::strerror(errno);
-        break;
-      }
-      if (got == 0) inputEnded = true;
-      inLen += static_cast<size_t>(got);
+      readError = !refill();
     }
     slot.size = sizes.slotBytes - outLen;
     slot.last = last;
@@ -262,71 +286,8 @@ void ByteSource::decodeBgzf() {
   if (!notBgzf) return;
   // The rest as any gzip data, on this thread.
   decoder = makeDecoder(InputFormat::Gzip);
-  const size_t capacity = inBuf.size();
-  const unsigned char* in = nullptr;
-  size_t inLen = 0;
-  std::vector<unsigned char> rest(buf.begin() + static_cast<std::ptrdiff_t>(at), buf.end());
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mu);
-      freedCv.wait(lock, [&] { return stop || published - released < n; });
-      if (stop) return;
-    }
-    Slot& slot = slots[published % n];
-    unsigned char* out = slot.data.get();
-    size_t outLen = sizes.slotBytes;
-    bool last = false, bad = false;
-    while (outLen > 0) {
-      if (in == nullptr || (inLen == 0 && !rest.empty())) {
-        // First the bytes already read, then the file.
-        const size_t k = std::min(rest.size(), capacity);
-        std::memcpy(inBuf.data(), rest.data(), k);
-        rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(k));
-        in = inBuf.data();
-        inLen = k;
-      }
-      if (!decoder->run(in, inLen, out, outLen)) {
-        last = bad = true;
-        why = "damaged gzip data";
-        break;
-      }
-      if (outLen == 0) break;
-      if (!rest.empty()) {
-        std::memmove(inBuf.data(), in, inLen);
-        in = inBuf.data();
-        const size_t k = std::min(rest.size(), capacity - inLen);
-        std::memcpy(inBuf.data() + inLen, rest.data(), k);
-        rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(k));
-        inLen += k;
-        continue;
-      }
-      if (inputEnded) {
-        last = true;
-        bad = !decoder->atBoundary() || inLen > 0;
-        if (!decoder->atBoundary())
-          why = "the gzip data end early (the file is cut short)";
-        else if (inLen > 0)
-          why = "unexpected bytes after the gzip data";
-        break;
-      }
-      std::memmove(inBuf.data(), in, inLen);
-      in = inBuf.data();
-      const size_t room = std::min(sizes.readBlock, capacity - inLen);
-      const long got = room > 0 ? readFd(fd, inBuf.data() + inLen, room) : -1;
-      if (got < 0) {
-        last = bad = true;
-        why = std::strerror(errno);
-        break;
-      }
-      if (got == 0) inputEnded = true;
-      inLen += static_cast<size_t>(got);
-    }
-    slot.size = sizes.slotBytes - outLen;
-    slot.last = last;
-    slot.failed = bad;
-    publish(slot);
-    if (last) return;
-  }
+  decodeStream(std::vector<unsigned char>(buf.begin() + static_cast<std::ptrdiff_t>(at), buf.end()),
+               inputEnded);
 }
 
 void ByteSource::inflateSlots() {
