@@ -12,35 +12,6 @@
 #include "io/results.h"
 #include "support/run_binary.h"
 
-namespace {
-
-const std::vector<std::string> kColumns = {"-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "3"};
-
-std::vector<std::string> withColumns(std::vector<std::string> args) {
-  args.insert(args.end(), kColumns.begin(), kColumns.end());
-  return args;
-}
-
-// Standard output after the settings lines.
-std::string loopOutput(const std::string& out) {
-  const std::string mark = "inlimit = 0.001\n";
-  const size_t at = out.find(mark);
-  return at == std::string::npos ? out : out.substr(at + mark.size());
-}
-
-// A tower of strong markers between weak ones: one reported peak.
-std::string tower(const std::string& label, int from) {
-  std::string text;
-  for (int i = 0; i < 80; ++i) {
-    const int d = i < 40 ? 40 - i : i - 40;
-    const std::string p = d < 20 ? "1e-" + std::to_string(30 - d) : "0.0009";
-    text += label + "\t" + std::to_string(from + 500 * i) + "\t" + p + "\n";
-  }
-  return text;
-}
-
-}  // namespace
-
 TEST(OverwriteRefusal, ResultsNeverReplaceAnInput) {
   const struct {
     const char* name;
@@ -57,7 +28,7 @@ TEST(OverwriteRefusal, ResultsNeverReplaceAnInput) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string input = tower("1", 1000);
+    const std::string input = towerRows("1", 1000);
     writeFile(dir.file("a.tsv"), input);
     writeFile(dir.file("a.tsv.out"), input);
     writeFile(dir.file("b.tsv"), input);
@@ -79,7 +50,7 @@ TEST(OverwriteRefusal, ResultsNeverReplaceAnInput) {
   }
   // Other results files go ahead.
   TempDir dir;
-  writeFile(dir.file("a.tsv"), tower("1", 1000));
+  writeFile(dir.file("a.tsv"), towerRows("1", 1000));
   EXPECT_EQ(runPeakloom(withColumns({"-file", "a.tsv", "-out", "/dev/null"}), dir.path).status, 0);
   EXPECT_EQ(runPeakloom(withColumns({"-file", "a.tsv", "-out", "a.res"}), dir.path).status, 0);
 }
@@ -110,7 +81,7 @@ TEST(RunMessages, FileProblemsNameTheFileAndTheReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    writeFile(dir.file("a.tsv"), tower("1", 1000));
+    writeFile(dir.file("a.tsv"), towerRows("1", 1000));
     std::filesystem::create_directory(dir.file("sub"));
     const RunResult r = runPeakloom(withColumns(c.args), dir.path);
     EXPECT_EQ(r.status, c.status);
@@ -121,8 +92,8 @@ TEST(RunMessages, FileProblemsNameTheFileAndTheReason) {
 
 TEST(RunLists, EmptyListLinesAreSkipped) {
   TempDir dir;
-  writeFile(dir.file("a.tsv"), tower("1", 1000));
-  writeFile(dir.file("b.tsv"), tower("2", 1000));
+  writeFile(dir.file("a.tsv"), towerRows("1", 1000));
+  writeFile(dir.file("b.tsv"), towerRows("2", 1000));
   writeFile(dir.file("list"), "\na.tsv\n\n\nb.tsv\n\n");
   const RunResult r = runPeakloom(withColumns({"-list", "list"}), dir.path);
   EXPECT_EQ(r.status, 0);
@@ -153,7 +124,7 @@ TEST(RunMessages, UnknownSwitchesAndValuesThatDoNotConvert) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    writeFile(dir.file("a.tsv"), tower("1", 1000));
+    writeFile(dir.file("a.tsv"), towerRows("1", 1000));
     std::vector<std::string> args = withColumns({"-file", "a.tsv"});
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const RunResult r = runPeakloom(args, dir.path);
@@ -166,7 +137,7 @@ TEST(RunSummary, FiguresOfOneInput) {
   TempDir dir;
   // A reported peak on chromosome 1, a strong lone hit on chromosome 2 that
   // no peak covers, and rows not kept for every reason.
-  std::string text = "CHR\tBP\tP\n" + tower("1", 1000);
+  std::string text = "CHR\tBP\tP\n" + towerRows("1", 1000);
   text += "1\t50000\n";         // line 82: too few fields
   text += "2\t1000\t1e-40\n";   // 83: kept, outside every peak
   text += "2\t2000\t1e-40\n";   // 84: kept, a tie: the first counts

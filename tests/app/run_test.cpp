@@ -7,31 +7,9 @@
 #include "io/results.h"
 #include "support/run_binary.h"
 
-namespace {
-
-const std::vector<std::string> kColumns = {"-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "3"};
-
-std::vector<std::string> withColumns(std::vector<std::string> args) {
-  args.insert(args.end(), kColumns.begin(), kColumns.end());
-  return args;
-}
-
-// A tower of strong markers between weak ones: one reported peak.
-std::string towerInput(const std::string& label) {
-  std::string text;
-  for (int i = 0; i < 80; ++i) {
-    const int d = i < 40 ? 40 - i : i - 40;
-    const std::string p = d < 20 ? "1e-" + std::to_string(30 - d) : "0.0009";
-    text += label + "\t" + std::to_string(10000 + 500 * i) + "\t" + p + "\n";
-  }
-  return text;
-}
-
-}  // namespace
-
 TEST(RunResults, ExistingResultsFileIsReplaced) {
   TempDir dir;
-  writeFile(dir.file("a.tsv"), towerInput("1"));
+  writeFile(dir.file("a.tsv"), towerRows("1", 10000));
   writeFile(dir.file("a.tsv.out"), std::string(100000, 'x'));
   const RunResult r = runPeakloom(withColumns({"-file", "a.tsv"}), dir.path);
   ASSERT_EQ(r.status, 0);
@@ -43,7 +21,7 @@ TEST(RunResults, ExistingResultsFileIsReplaced) {
 
 TEST(RunLists, ListFilesAreDecodedLikeInputs) {
   TempDir dir;
-  writeFile(dir.file("a.txt"), towerInput("1") + towerInput("2"));
+  writeFile(dir.file("a.txt"), towerRows("1", 10000) + towerRows("2", 10000));
   writeFile(dir.file("b.txt"), "\n");  // no row: the header row alone
   // A UTF-16 list file with CRLF line ends names the same files.
   std::string utf16 = "\xFE\xFF";

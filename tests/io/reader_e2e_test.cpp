@@ -10,21 +10,6 @@
 
 namespace {
 
-const std::vector<std::string> kColumns = {"-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "3"};
-
-std::vector<std::string> withColumns(std::vector<std::string> args) {
-  args.insert(args.end(), kColumns.begin(), kColumns.end());
-  return args;
-}
-
-// Standard output after the settings lines: what the input loop printed,
-// followed by the end report when the run completed.
-std::string loopOutput(const std::string& out) {
-  const std::string mark = "inlimit = 0.001\n";
-  const size_t at = out.find(mark);
-  return at == std::string::npos ? out : out.substr(at + mark.size());
-}
-
 bool hasEndReport(const std::string& out) { return out.find("END TIME: ") != std::string::npos; }
 
 // A tower of strong markers on chromosome 2 between weak ones.

@@ -149,3 +149,24 @@ std::string summaryField(const std::string& line, const std::string& key) {
   }
   return "";
 }
+
+std::vector<std::string> withColumns(std::vector<std::string> args) {
+  for (const char* a : {"-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "3"}) args.push_back(a);
+  return args;
+}
+
+std::string loopOutput(const std::string& out) {
+  const std::string mark = "inlimit = 0.001\n";
+  const size_t at = out.find(mark);
+  return at == std::string::npos ? out : out.substr(at + mark.size());
+}
+
+std::string towerRows(const std::string& label, int from) {
+  std::string text;
+  for (int i = 0; i < 80; ++i) {
+    const int d = i < 40 ? 40 - i : i - 40;
+    const std::string p = d < 20 ? "1e-" + std::to_string(30 - d) : "0.0009";
+    text += label + "\t" + std::to_string(from + 500 * i) + "\t" + p + "\n";
+  }
+  return text;
+}

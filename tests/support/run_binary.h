@@ -43,3 +43,12 @@ std::string withoutSummaries(const std::string& err);
 std::vector<std::string> summaryLines(const std::string& err);
 // The value of key in a summary line ("" when the key is missing).
 std::string summaryField(const std::string& line, const std::string& key);
+
+// args followed by -chrcolumn 1 -lcolumn 2 -pcolumn 3.
+std::vector<std::string> withColumns(std::vector<std::string> args);
+// Standard output after the settings lines (the default "inlimit" line):
+// what the inputs printed, then the end report when the run completed.
+std::string loopOutput(const std::string& out);
+// Rows "label<TAB>position<TAB>p-value" of a tower of strong markers between
+// weak ones, from position from on, 500 apart: one reported peak.
+std::string towerRows(const std::string& label, int from);
