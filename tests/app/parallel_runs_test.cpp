@@ -16,7 +16,7 @@ namespace {
 
 const std::string kFixtures = std::string(PEAKLOOM_SOURCE_DIR) + "/tests/fixtures/source/";
 
-std::vector<std::string> withColumns(std::vector<std::string> args) {
+std::vector<std::string> withSimColumns(std::vector<std::string> args) {
   for (const char* a : {"-header", "yes", "-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "8"})
     args.push_back(a);
   return args;
@@ -70,7 +70,7 @@ ListRun runList(const std::string& fourth, const std::string& threads,
                 std::vector<std::string> extra = {}) {
   TempDir dir;
   makeInputs(dir.path, fourth);
-  std::vector<std::string> args = withColumns({"-list", "list", "-threads", threads});
+  std::vector<std::string> args = withSimColumns({"-list", "list", "-threads", threads});
   args.insert(args.end(), extra.begin(), extra.end());
   ListRun run{runPeakloom(args, dir.path), {}};
   run.files = snapshot(dir.path);
@@ -112,7 +112,7 @@ TEST(ParallelLists, KeepGoingReportsFailuresAndGoesOn) {
     makeInputs(dir.path, "truncated");
     writeFile(dir.file("in3.tsv.out"), "results of an earlier run\n");
     const RunResult r = runPeakloom(
-        withColumns({"-list", "list", "-threads", threads, "-keep-going", "yes"}), dir.path);
+        withSimColumns({"-list", "list", "-threads", threads, "-keep-going", "yes"}), dir.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Cannot read input file in3.tsv\n"), std::string::npos);
     EXPECT_NE(r.out.find("Failed inputs: 1 of 8\nEND TIME: "), std::string::npos) << r.out;
@@ -132,7 +132,7 @@ TEST(ParallelLists, OutdirCollectsTheResults) {
   writeFile(dir.file("b/y.tsv"), plain);
   writeFile(dir.file("list"), "a/x.tsv\nb/y.tsv\n");
   const RunResult r =
-      runPeakloom(withColumns({"-list", "list", "-outdir", "res", "-threads", "2"}), dir.path);
+      runPeakloom(withSimColumns({"-list", "list", "-outdir", "res", "-threads", "2"}), dir.path);
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> x = splitLines(readFile(dir.file("res/x.tsv.out")));
   ASSERT_GE(x.size(), 2u);
@@ -143,7 +143,8 @@ TEST(ParallelLists, OutdirCollectsTheResults) {
   writeFile(dir.file("b/x.tsv"), plain);
   writeFile(dir.file("list"), "a/x.tsv\nb/y.tsv\nb/x.tsv\n");
   fs::remove(dir.file("res/x.tsv.out"));
-  const RunResult clash = runPeakloom(withColumns({"-list", "list", "-outdir", "res"}), dir.path);
+  const RunResult clash =
+      runPeakloom(withSimColumns({"-list", "list", "-outdir", "res"}), dir.path);
   EXPECT_EQ(clash.status, 1);
   EXPECT_NE(clash.out.find("Results files collide: res/x.tsv.out\n"), std::string::npos);
   EXPECT_FALSE(fileExists(dir.file("res/x.tsv.out")));  // before any work
@@ -153,9 +154,9 @@ TEST(ParallelLists, ThreadsMustBeAWholeNumberOfAtLeastOne) {
   TempDir dir;
   writeFile(dir.file("a.tsv"), readFile(kFixtures + "sim.tsv"));
   for (const char* bad : {"0", "-2", "x", "2.5", ""}) {
-    const RunResult r = runPeakloom(withColumns({"-file", "a.tsv", "-threads", bad}), dir.path);
+    const RunResult r = runPeakloom(withSimColumns({"-file", "a.tsv", "-threads", bad}), dir.path);
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_NE(r.out.find("inlimit = 0.001\nIncorrect threads\n"), std::string::npos) << bad;
   }
-  EXPECT_EQ(runPeakloom(withColumns({"-file", "a.tsv", "-threads", "4"}), dir.path).status, 0);
+  EXPECT_EQ(runPeakloom(withSimColumns({"-file", "a.tsv", "-threads", "4"}), dir.path).status, 0);
 }
