@@ -284,8 +284,8 @@ void ByteSource::decodeBgzf() {
   // The inflaters finish the slots packed so far, then end.
   finish();
   if (!notBgzf) return;
-  // The rest as any gzip data, on this thread.
-  decoder = makeDecoder(InputFormat::Gzip);
+  // The rest as any gzip data, on this thread, with the decoder made when
+  // the file was opened: unused so far, it waits for a member's start.
   decodeStream(std::vector<unsigned char>(buf.begin() + static_cast<std::ptrdiff_t>(at), buf.end()),
                inputEnded);
 }
