@@ -304,8 +304,8 @@ int unsortedMode(int reps, int maxMarkers) {
   const int sizes[] = {10000, 20000, 40000, 100000, 1000000};
   double worst = 0;
   for (const char* shape : kTimedShapes) {
-    std::printf("%-18s %9s %9s %7s %6s %10s %8s\n", "shape", "markers", "kept", "passes", "rows",
-                "scan s", "doubling");
+    std::printf("%-18s %9s %9s %7s %6s %10s %8s %8s\n", "shape", "markers", "kept", "passes",
+                "rows", "scan s", "us/pass", "doubling");
     double before = 0;
     int nBefore = 0;
     for (int n : sizes) {
@@ -322,8 +322,11 @@ int unsortedMode(int reps, int maxMarkers) {
         if (rep > 0) times.push_back(seconds() - t0);
       }
       const double t = median(times);
-      std::printf("%-18s %9d %9zu %7lld %6lld %10.4f", shape, n, st.kept,
-                  static_cast<long long>(st.passes), static_cast<long long>(rows), t);
+      // The passes depend on the order drawn, not only on the size: the time
+      // per pass shows the cost of one.
+      std::printf("%-18s %9d %9zu %7lld %6lld %10.4f %8.2f", shape, n, st.kept,
+                  static_cast<long long>(st.passes), static_cast<long long>(rows), t,
+                  st.passes > 0 ? 1e6 * t / static_cast<double>(st.passes) : 0.0);
       // Below a few milliseconds the fixed costs and the clock decide the ratio.
       if (before > 0.002) {
         const double perDoubling =
