@@ -297,16 +297,22 @@ int doublingMode(int reps) {
 }
 
 // Each timed shape at 10k, 20k, 40k, 100k and 1M markers (up to
-// maxMarkers): the scan time and its growth per doubling of the batch,
-// (t / t_before) ^ (1 / log2(n / n_before)).
+// maxMarkers): the scan time, the time per peak pass, and the growth of both
+// per doubling of the batch, (t / t_before) ^ (1 / log2(n / n_before)). The
+// passes depend on the order drawn, not only on the size (a pass that takes
+// out most of the batch ends it early), so the total can jump where the cost
+// of a pass does not.
 int unsortedMode(int reps, int maxMarkers) {
   const ScanSettings s;
   const int sizes[] = {10000, 20000, 40000, 100000, 1000000};
-  double worst = 0;
+  double worst = 0, worstPerPass = 0;
+  const auto growth = [](double t, double before, int n, int nBefore) {
+    return std::pow(t / before, 1.0 / std::log2(static_cast<double>(n) / nBefore));
+  };
   for (const char* shape : kTimedShapes) {
-    std::printf("%-18s %9s %9s %7s %6s %10s %8s %8s\n", "shape", "markers", "kept", "passes",
-                "rows", "scan s", "us/pass", "doubling");
-    double before = 0;
+    std::printf("%-18s %9s %9s %7s %6s %10s %8s %8s %8s\n", "shape", "markers", "kept", "passes",
+                "rows", "scan s", "us/pass", "doubling", "per pass");
+    double before = 0, beforePerPass = 0;
     int nBefore = 0;
     for (int n : sizes) {
       if (n > maxMarkers) break;
@@ -322,26 +328,27 @@ int unsortedMode(int reps, int maxMarkers) {
         if (rep > 0) times.push_back(seconds() - t0);
       }
       const double t = median(times);
-      // The passes depend on the order drawn, not only on the size: the time
-      // per pass shows the cost of one.
+      const double perPass = t / static_cast<double>(std::max<int64_t>(st.passes, 1));
       std::printf("%-18s %9d %9zu %7lld %6lld %10.4f %8.2f", shape, n, st.kept,
                   static_cast<long long>(st.passes), static_cast<long long>(rows), t,
-                  st.passes > 0 ? 1e6 * t / static_cast<double>(st.passes) : 0.0);
+                  1e6 * perPass);
       // Below a few milliseconds the fixed costs and the clock decide the ratio.
-      if (before > 0.002) {
-        const double perDoubling =
-            std::pow(t / before, 1.0 / std::log2(static_cast<double>(n) / nBefore));
-        worst = std::max(worst, perDoubling);
-        std::printf(" %8.2f\n", perDoubling);
+      if (before > 0.002 && t > 0.002) {
+        const double g = growth(t, before, n, nBefore);
+        const double gPass = growth(perPass, beforePerPass, n, nBefore);
+        worst = std::max(worst, g);
+        worstPerPass = std::max(worstPerPass, gPass);
+        std::printf(" %8.2f %8.2f\n", g, gPass);
       } else {
-        std::printf(" %8s\n", "-");
+        std::printf(" %8s %8s\n", "-", "-");
       }
       std::fflush(stdout);
       before = t;
+      beforePerPass = perPass;
       nBefore = n;
     }
   }
-  std::printf("largest growth per doubling %.2f\n", worst);
+  std::printf("largest growth per doubling %.2f, of the time per pass %.2f\n", worst, worstPerPass);
   return 0;
 }
 
