@@ -7,6 +7,10 @@
 //   peakloom_scanbench compare PATH...      product rows against the straightforward rows
 //   peakloom_scanbench compare-random SEED ROUNDS MAXMARKERS
 //   peakloom_scanbench compare-significant MARKERS   the doubling batch, both ways
+//   peakloom_scanbench unsorted [REPS] [MAXMARKERS]  unsorted and repeated batches, 10k .. 1M
+//   peakloom_scanbench one SHAPE MARKERS     one scan of one such batch (for profilers)
+//   peakloom_scanbench compare-shape SHAPE MARKERS   one such batch, both ways
+//   peakloom_scanbench compare-unsorted SEED ROUNDS MAXMARKERS
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +30,21 @@
 #include "support/scan_batches.h"
 
 namespace {
+
+const char* const kShapes =
+    "sorted shuffled strong-shuffled dense-shuffled repeated repeated-shuffled one-position "
+    "reversed by-strength blocks";
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: peakloom_scanbench file PATH [REPS] | doubling [REPS] | compare PATH... |\n"
+               "       compare-random SEED ROUNDS MAXMARKERS | compare-significant MARKERS |\n"
+               "       unsorted [REPS] [MAXMARKERS] | one SHAPE MARKERS |\n"
+               "       compare-shape SHAPE MARKERS | compare-unsorted SEED ROUNDS MAXMARKERS\n"
+               "shapes: %s\n",
+               kShapes);
+  return 2;
+}
 
 double seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -155,6 +174,96 @@ ChromBatch significantBatch(int n) {
   return b;
 }
 
+// A batch like significantBatch with towers on a background of weak markers,
+// as in a dense file: most markers are null (p uniform), so thinning keeps the
+// strong ones and a share of the strongest background.
+ChromBatch denseBatch(int n) {
+  constexpr int kPerLocus = 2000;
+  ChromBatch b;
+  int64_t at = 10000;
+  for (int k = 0; k * kPerLocus < n; ++k) {
+    std::mt19937 rng(5000 + static_cast<uint32_t>(k));
+    const double height = 4 + static_cast<double>(rng() % 1000) / 1000.0 * 30;
+    const double width = 3 + static_cast<double>(rng() % 60);
+    const int centre = static_cast<int>(rng() % kPerLocus);
+    for (int i = 0; i < kPerLocus && k * kPerLocus + i < n; ++i) {
+      at += 1 + static_cast<int64_t>(rng() % 400);
+      const double u = (static_cast<double>(rng() % 1000000) + 1) / 1000000.0;
+      const double s = std::max(-std::log10(u), height * std::exp(-std::abs(i - centre) / width));
+      b.Lvec.push_back(static_cast<int32_t>(at));
+      b.Svec.push_back(s);
+    }
+  }
+  return b;
+}
+
+// The rows of the batch in the given order.
+ChromBatch reordered(const ChromBatch& b, const std::vector<size_t>& order) {
+  ChromBatch r;
+  for (size_t i : order) {
+    r.Lvec.push_back(b.Lvec[i]);
+    r.Svec.push_back(b.Svec[i]);
+  }
+  return r;
+}
+
+// 0 .. n - 1 in a random order, the same for the same n and seed.
+std::vector<size_t> randomOrder(size_t n, uint32_t seed) {
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  std::mt19937 rng(seed + static_cast<uint32_t>(n));
+  for (size_t i = n; i > 1; --i) std::swap(order[i - 1], order[rng() % i]);
+  return order;
+}
+
+ChromBatch shuffled(const ChromBatch& b) { return reordered(b, randomOrder(b.Lvec.size(), 77)); }
+
+// Batches of n markers whose positions are out of order or repeated, by name;
+// an empty batch for an unknown name. All come from significantBatch (nothing
+// is thinned) but dense-shuffled.
+ChromBatch shapeBatch(const std::string& shape, int n) {
+  ChromBatch b = significantBatch(n);
+  const size_t m = b.Lvec.size();
+  if (shape == "sorted") return b;  // for comparison
+  if (shape == "shuffled") return shuffled(b);
+  if (shape == "strong-shuffled") {
+    // Strengths up to about 300.
+    for (double& v : b.Svec) v = 7.31 + (v - 7.31) * 9;
+    return shuffled(b);
+  }
+  if (shape == "dense-shuffled") return shuffled(denseBatch(n));
+  if (shape == "repeated" || shape == "repeated-shuffled") {
+    // Every 20 markers in a row share a position.
+    for (size_t i = 0; i < m; ++i) b.Lvec[i] = b.Lvec[i - i % 20];
+    return shape == "repeated" ? b : shuffled(b);
+  }
+  if (shape == "one-position") {
+    std::fill(b.Lvec.begin(), b.Lvec.end(), 1000000);
+    return b;
+  }
+  std::vector<size_t> order(m);
+  for (size_t i = 0; i < m; ++i) order[i] = i;
+  if (shape == "reversed") {
+    std::reverse(order.begin(), order.end());
+  } else if (shape == "by-strength") {
+    // Strongest first, as files sorted by p-value come.
+    std::stable_sort(order.begin(), order.end(),
+                     [&b](size_t x, size_t y) { return b.Svec[x] > b.Svec[y]; });
+  } else if (shape == "blocks") {
+    // Sorted blocks of 1000 rows in a random order, as concatenated pieces come.
+    order.clear();
+    for (size_t k : randomOrder((m + 999) / 1000, 91))
+      for (size_t i = 1000 * k; i < std::min(m, 1000 * k + 1000); ++i) order.push_back(i);
+  } else {
+    return {};
+  }
+  return reordered(b, order);
+}
+
+// The shapes the unsorted benchmark times.
+const char* const kTimedShapes[] = {"shuffled",     "dense-shuffled", "repeated-shuffled",
+                                    "one-position", "by-strength",    "blocks"};
+
 int doublingMode(int reps) {
   const ScanSettings s;
   double before = 0;
@@ -184,6 +293,74 @@ int doublingMode(int reps) {
     before = t;
   }
   std::printf("largest doubling ratio %.2f\n", worst);
+  return 0;
+}
+
+// Each timed shape at 10k, 20k, 40k, 100k and 1M markers (up to
+// maxMarkers): the scan time, the time per peak pass, and the growth of both
+// per doubling of the batch, (t / t_before) ^ (1 / log2(n / n_before)). The
+// passes depend on the order drawn, not only on the size (a pass that takes
+// out most of the batch ends it early), so the total can jump where the cost
+// of a pass does not.
+int unsortedMode(int reps, int maxMarkers) {
+  const ScanSettings s;
+  const int sizes[] = {10000, 20000, 40000, 100000, 1000000};
+  double worst = 0, worstPerPass = 0;
+  const auto growth = [](double t, double before, int n, int nBefore) {
+    return std::pow(t / before, 1.0 / std::log2(static_cast<double>(n) / nBefore));
+  };
+  for (const char* shape : kTimedShapes) {
+    std::printf("%-18s %9s %9s %7s %6s %10s %8s %8s %8s\n", "shape", "markers", "kept", "passes",
+                "rows", "scan s", "us/pass", "doubling", "per pass");
+    double before = 0, beforePerPass = 0;
+    int nBefore = 0;
+    for (int n : sizes) {
+      if (n > maxMarkers) break;
+      const ChromBatch b = shapeBatch(shape, n);
+      const BatchStats st = statsOf(b, s);
+      Scanner scanner(s, tables());
+      int64_t rows = 0;
+      std::vector<double> times;
+      // The largest batch takes seconds: fewer runs.
+      for (int rep = 0, last = n >= 1000000 ? std::min(reps, 2) : reps; rep <= last; ++rep) {
+        const double t0 = seconds();
+        rows = static_cast<int64_t>(scanner.scan(b).size());
+        if (rep > 0) times.push_back(seconds() - t0);
+      }
+      const double t = median(times);
+      const double perPass = t / static_cast<double>(std::max<int64_t>(st.passes, 1));
+      std::printf("%-18s %9d %9zu %7lld %6lld %10.4f %8.2f", shape, n, st.kept,
+                  static_cast<long long>(st.passes), static_cast<long long>(rows), t,
+                  1e6 * perPass);
+      // Below a few milliseconds the fixed costs and the clock decide the ratio.
+      if (before > 0.002 && t > 0.002) {
+        const double g = growth(t, before, n, nBefore);
+        const double gPass = growth(perPass, beforePerPass, n, nBefore);
+        worst = std::max(worst, g);
+        worstPerPass = std::max(worstPerPass, gPass);
+        std::printf(" %8.2f %8.2f\n", g, gPass);
+      } else {
+        std::printf(" %8s %8s\n", "-", "-");
+      }
+      std::fflush(stdout);
+      before = t;
+      beforePerPass = perPass;
+      nBefore = n;
+    }
+  }
+  std::printf("largest growth per doubling %.2f, of the time per pass %.2f\n", worst, worstPerPass);
+  return 0;
+}
+
+// One scan of one shape, for a profiler.
+int oneMode(const std::string& shape, int n) {
+  const ChromBatch b = shapeBatch(shape, n);
+  if (b.Lvec.empty()) return usage();
+  Scanner scanner(ScanSettings{}, tables());
+  const double t0 = seconds();
+  const size_t rows = scanner.scan(b).size();
+  std::printf("%s %d markers: %zu rows, %lld passes, %.3f s\n", shape.c_str(), n, rows,
+              static_cast<long long>(scanner.passes()), seconds() - t0);
   return 0;
 }
 
@@ -245,24 +422,17 @@ int compareFiles(const std::vector<std::string>& paths) {
   return differ == 0 ? 0 : 1;
 }
 
-int compareRandom(uint32_t seed, int rounds, int maxMarkers) {
+int compareRandom(uint32_t seed, int rounds, int maxMarkers, bool unsorted) {
   scan_batches::BatchMaker make(seed);
   int differ = 0;
   for (int round = 0; round < rounds; ++round) {
     const ScanSettings s = cornerSettings(make.below(60));
-    const ChromBatch b =
-        make.make(static_cast<int>(make.below(static_cast<uint32_t>(maxMarkers))), s.inlimit);
+    const int m = static_cast<int>(make.below(static_cast<uint32_t>(maxMarkers)));
+    const ChromBatch b = unsorted ? make.makeUnsorted(m, s.inlimit) : make.make(m, s.inlimit);
     differ += compareBatch(b, s, "round " + std::to_string(round));
   }
   std::printf("%d batches differ\n", differ);
   return differ == 0 ? 0 : 1;
-}
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: peakloom_scanbench file PATH [REPS] | doubling [REPS] | compare PATH... |\n"
-               "       compare-random SEED ROUNDS MAXMARKERS | compare-significant MARKERS\n");
-  return 2;
 }
 
 }  // namespace
@@ -278,8 +448,18 @@ int main(int argc, char** argv) {
   if (args[0] == "compare-significant" && args.size() == 2)
     return compareBatch(significantBatch(std::atoi(args[1].c_str())), ScanSettings{},
                         "significant batch");
-  if (args[0] == "compare-random" && args.size() == 4)
+  if (args[0] == "unsorted")
+    return unsortedMode(args.size() > 1 ? std::atoi(args[1].c_str()) : 3,
+                        args.size() > 2 ? std::atoi(args[2].c_str()) : 1000000);
+  if (args[0] == "one" && args.size() == 3) return oneMode(args[1], std::atoi(args[2].c_str()));
+  if (args[0] == "compare-shape" && args.size() == 3) {
+    const ChromBatch b = shapeBatch(args[1], std::atoi(args[2].c_str()));
+    if (b.Lvec.empty()) return usage();
+    return compareBatch(b, ScanSettings{}, args[1] + " batch");
+  }
+  if ((args[0] == "compare-random" || args[0] == "compare-unsorted") && args.size() == 4)
     return compareRandom(static_cast<uint32_t>(std::atoi(args[1].c_str())),
-                         std::atoi(args[2].c_str()), std::atoi(args[3].c_str()));
+                         std::atoi(args[2].c_str()), std::atoi(args[3].c_str()),
+                         args[0] == "compare-unsorted");
   return usage();
 }

@@ -6,7 +6,12 @@
 #    time of the scan and their ratio (target on 8 million rows: <= 0.25);
 #  - one all-significant batch (nothing thinned) of 125k, 250k, 500k and 1M
 #    markers: the scan time of each and the ratio to the one before (target
-#    <= 2.3 for every doubling).
+#    <= 2.3 for every doubling);
+#  - batches of 10k, 20k, 40k, 100k and 1M markers whose positions are out of
+#    order or repeated (the rows of such a batch shuffled, one position for
+#    all, ordered by p-value, sorted blocks in a random order): the scan time
+#    of each and the time per peak pass, and their growth per doubling of the
+#    batch (the passes depend on the order drawn, so the total can jump).
 # Medians of REPS runs. The timing program, peakloom_scanbench, and the data
 # generator, peakloom_gen, are built in the build directory of the binary given;
 # the data is cached in bench/data.
@@ -52,3 +57,9 @@ echo "-- one all-significant batch, doubling"
 awk '/largest doubling ratio/ { r = $NF } END {
   printf "every doubling at most %.2fx the time (target <= 2.3: %s)\n", r, (r <= 2.3 ? "met" : "MISSED")
 }' "$work/doubling"
+
+echo "-- unsorted and repeated positions, growing"
+"$scanbench" unsorted "$reps" | tee "$work/unsorted"
+awk '/largest growth per doubling/ { r = $5; p = $NF } END {
+  printf "unsorted and repeated positions: every doubling at most %.2fx the time, %.2fx the time per pass\n", r, p
+}' "$work/unsorted"

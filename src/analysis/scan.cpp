@@ -155,11 +155,11 @@ int64_t peakLoop(
     ++passes;
     const int k = splitAll(series, rm, memory.reported, ws, kMinLeftShoulder, fs);
     // No level only when the positions have piled up at the top of the 32-bit range.
-    if (ws.StartL.empty()) break;
-    const int32_t start = ws.StartL[k], end = ws.EndL[k];
+    if (ws.empty()) break;
+    const int32_t start = ws.start(rm, k), end = ws.end(k);
     // Levels 0 and 1 are never reported; the count stands for end - start + 1
-    // over the remaining markers.
-    if (ws.CountL[k] - 1 > s.dots && ws.PvalL[k] > s.PeakThreshold && k >= 2) {
+    // over the remaining markers. splitAll measured the level's top.
+    if (ws.count(k) - 1 > s.dots && levelTop(rm, ws, k) > s.PeakThreshold && k >= 2) {
       memory.reported.add(w.Lvec[static_cast<size_t>(start)], w.Lvec[static_cast<size_t>(end)]);
       report(rm, start, end);
     }

@@ -8,6 +8,7 @@ namespace {
 
 constexpr double kTopSentinel = -999999999.9;  // minmax's starting value
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+constexpr uint32_t kNoGap = std::numeric_limits<uint32_t>::max();  // low_ of no marker
 
 // Gaps above 0 fit 32 bits unsigned: two 32-bit positions are at most
 // 2^32 - 1 apart. Gaps of 0 or less are never a cut.
@@ -31,10 +32,12 @@ void RemainingMarkers::reset(const IntSeries& Ltemp, const DoubleSeries& Ptemp) 
   leaves_ = 1;
   while (leaves_ < m) leaves_ <<= 1;
   node_.assign(2 * leaves_, Node{0, 0, kNone});
+  low_.assign(2 * leaves_, kNoGap);
   next_.resize(m);
   prev_.resize(m);
   for (size_t i = 0; i < m; ++i) {
     node_[leaves_ + i] = {i == 0 ? 0 : gapOf(Ltemp[i], Ltemp[i - 1]), 1, Ptemp[i]};
+    low_[leaves_ + i] = node_[leaves_ + i].gap;
     next_[i] = i + 1 < m ? static_cast<int32_t>(i + 1) : -1;
     prev_[i] = static_cast<int32_t>(i) - 1;
   }
@@ -48,6 +51,7 @@ void RemainingMarkers::pull(size_t node) {
   const Node& l = node_[2 * node];
   const Node& r = node_[2 * node + 1];
   node_[node] = {std::max(l.gap, r.gap), l.count + r.count, firstLargest(l.top, r.top)};
+  low_[node] = std::min(low_[2 * node], low_[2 * node + 1]);
 }
 
 int32_t RemainingMarkers::countIn(int32_t first, int32_t last) const {
@@ -59,6 +63,46 @@ int32_t RemainingMarkers::countIn(int32_t first, int32_t last) const {
     if (r & 1) n += node_[--r].count;
   }
   return n;
+}
+
+int32_t RemainingMarkers::atRank(int32_t rank) const {
+  size_t node = 1;
+  while (node < leaves_) {
+    node *= 2;
+    if (node_[node].count <= rank) rank -= node_[node++].count;
+  }
+  return static_cast<int32_t>(node - leaves_);
+}
+
+int32_t RemainingMarkers::runOfGap(int32_t first, int32_t last, int64_t width) const {
+  if (first > last) return 0;
+  // Whether every remaining marker of the subtree is width after the one before.
+  const auto even = [&](size_t node) {
+    return node_[node].count == 0 || (node_[node].gap == width && int64_t{low_[node]} == width);
+  };
+  // The subtrees that make up first..last, left to right, as in widestGap.
+  size_t fromLeft[64], fromRight[64];
+  size_t nLeft = 0, nRight = 0;
+  for (size_t l = leaves_ + static_cast<size_t>(first), r = leaves_ + static_cast<size_t>(last) + 1;
+       l < r; l >>= 1, r >>= 1) {
+    if (l & 1) fromLeft[nLeft++] = l++;
+    if (r & 1) fromRight[nRight++] = --r;
+  }
+  int32_t run = 0;
+  for (size_t k = 0; k < nLeft + nRight; ++k) {
+    size_t node = k < nLeft ? fromLeft[k] : fromRight[nLeft + nRight - 1 - k];
+    if (even(node)) {
+      run += node_[node].count;
+      continue;
+    }
+    // Down to the first remaining marker that breaks the run.
+    while (node < leaves_) {
+      node *= 2;
+      if (even(node)) run += node_[node++].count;
+    }
+    return run;
+  }
+  return run;
 }
 
 RemainingMarkers::Gap RemainingMarkers::widestGap(int32_t first, int32_t last) const {
@@ -124,6 +168,7 @@ void RemainingMarkers::remove(int32_t first, int32_t last) {
   for (int32_t i = first;; i = next(i)) {
     const size_t leaf = leaves_ + static_cast<size_t>(i);
     node_[leaf] = {0, 0, kNone};
+    low_[leaf] = kNoGap;
     touched_.push_back(leaf);
     --size_;
     if (i == last) break;
@@ -139,6 +184,7 @@ void RemainingMarkers::remove(int32_t first, int32_t last) {
     node_[leaf].gap = before >= 0 ? gapOf((*Ltemp_)[static_cast<size_t>(after)],
                                           (*Ltemp_)[static_cast<size_t>(before)])
                                   : 0;
+    low_[leaf] = node_[leaf].gap;
     touched_.push_back(leaf);
   } else {
     back_ = before;

@@ -27,6 +27,13 @@ class RemainingMarkers {
 
   // Remaining markers with an index in first..last.
   int32_t countIn(int32_t first, int32_t last) const;
+  // The remaining marker with rank remaining markers before it (0 <= rank < size()).
+  int32_t atRank(int32_t rank) const;
+
+  // How many remaining markers in a row, from the remaining marker first on
+  // and up to last, lie exactly width after the remaining marker before them
+  // (a gap below 1 counts as 0).
+  int32_t runOfGap(int32_t first, int32_t last, int64_t width) const;
 
   struct Gap {
     int64_t width = 0;   // 0 when no gap of the run is above 0
@@ -61,6 +68,9 @@ class RemainingMarkers {
     double top;
   };
   std::vector<Node> node_;
+  // Per node: the narrowest gap of its remaining markers (the largest value
+  // when none remain). Apart from node_, as only runOfGap reads it.
+  std::vector<uint32_t> low_;
   std::vector<int32_t> next_, prev_;
   int32_t size_ = 0, front_ = -1, back_ = -1;
   std::vector<size_t> touched_;  // leaves changed by the current removal

@@ -5,6 +5,32 @@
 #include <cstddef>
 #include <vector>
 
+DoubleSeries binCounts(const DoubleSeries& lower, const DoubleSeries& upper, const IntSeries& v) {
+  const size_t k = lower.size();
+  DoubleSeries count(k, 0.0);
+  if (std::is_sorted(lower.begin(), lower.end())) {
+    // Only the last bin starting at or below x can hold it.
+    for (int32_t p : v) {
+      const double x = p;
+      const size_t j =
+          static_cast<size_t>(std::upper_bound(lower.begin(), lower.end(), x) - lower.begin());
+      if (j > 0 && x < upper[j - 1]) count[j - 1] += 1;
+    }
+    return count;
+  }
+  // Falling edges (the last position before the first): each bin counts the
+  // positions inside it among the sorted positions, so that a long unsorted
+  // peak costs n log n, not n times its n / 3 bins.
+  DoubleSeries sorted(v.begin(), v.end());
+  std::sort(sorted.begin(), sorted.end());
+  const auto below = [&sorted](double edge) {
+    return std::lower_bound(sorted.begin(), sorted.end(), edge) - sorted.begin();
+  };
+  for (size_t i = 0; i < k; ++i)
+    if (lower[i] < upper[i]) count[i] = static_cast<double>(below(upper[i]) - below(lower[i]));
+  return count;
+}
+
 KolmogorovFit kolmogorovFit(const RefTables& t, const IntSeries& v) {
   KolmogorovFit fit;
   const size_t n = v.size();
@@ -17,7 +43,7 @@ KolmogorovFit kolmogorovFit(const RefTables& t, const IntSeries& v) {
   const double w =
       static_cast<double>(int64_t{v[n - 1]} - int64_t{v[0]} + 1) / static_cast<double>(k);
 
-  std::vector<double> lower(k), upper(k), mid(k), count(k, 0.0);
+  DoubleSeries lower(k), upper(k), mid(k);
   double e = v[0];
   for (size_t i = 0; i < k; ++i) {
     lower[i] = e;
@@ -28,20 +54,7 @@ KolmogorovFit kolmogorovFit(const RefTables& t, const IntSeries& v) {
   lower[0] = lower[0] - 1;
   upper[k - 1] = upper[k - 1] + 1;
 
-  // Bins are half-open [lower, upper). With non-decreasing edges only the last
-  // bin starting at or below x can hold it; otherwise every bin is tried.
-  const bool ordered = std::is_sorted(lower.begin(), lower.end());
-  for (int32_t p : v) {
-    const double x = p;
-    if (ordered) {
-      const size_t j =
-          static_cast<size_t>(std::upper_bound(lower.begin(), lower.end(), x) - lower.begin());
-      if (j > 0 && x < upper[j - 1]) count[j - 1] += 1;
-    } else {
-      for (size_t i = 0; i < k; ++i)
-        if (lower[i] <= x && x < upper[i]) count[i] += 1;
-    }
-  }
+  DoubleSeries count = binCounts(lower, upper, v);
 
   int64_t total = 0;
   size_t occupied = 0;

@@ -17,6 +17,11 @@ struct KolmogorovFit {
   double D = 0.0;
 };
 KolmogorovFit kolmogorovFit(const RefTables& t, const IntSeries& positions);
+// How many positions lie in each half-open bin [lower[i], upper[i]) of the
+// fit: consecutive bins sharing their edges, the outer two widened by 1; a
+// position counts in every bin that holds it.
+DoubleSeries binCounts(const DoubleSeries& lower, const DoubleSeries& upper,
+                       const IntSeries& positions);
 
 // 1 when the positions pass the 5% Kolmogorov-Smirnov normality test, else 0.
 int doKolmogorov(const RefTables& t, const IntSeries& positions);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/features.h"
 #include "analysis/scan.h"
 #include "analysis/scan_steps.h"
 #include "io/results.h"
@@ -145,4 +146,43 @@ TEST(ScanDifferential, RowsMatchByteForByte) {
   }
   // Most batches do report peaks, so the rows are compared, not just their absence.
   EXPECT_GT(withRows, 400u);
+}
+
+TEST(ScanDifferential, UnsortedAndRepeatedPositionsMatchByteForByte) {
+  // Working positions of unsorted or repeated input end up 1 apart in long
+  // runs, evenly spaced ones (shrink 0 keeps them so) in runs of any width:
+  // the levels come in long chains.
+  BatchMaker make(8);
+  const int32_t dots[] = {1, 2, 3, 5, 50};
+  const double shrinks[] = {0.0, 0.5, 2.0, 10.0};
+  const double limits[] = {0.0, 5.0, 7.3};
+  const double inlimits[] = {0.001, 1e-8, 1.0};
+  size_t withRows = 0;
+  for (int round = 0; round < 300; ++round) {
+    // Mostly small batches: the straightforward scan is cubic on these.
+    const int m = static_cast<int>(round % 100 == 0 ? 1500 + make.below(1000) : make.below(300));
+    ScanSettings s;
+    s.dots = dots[make.below(5)];
+    s.shrink = shrinks[make.below(4)];
+    s.PeakThreshold = limits[make.below(3)];
+    s.inlimit = inlimits[make.below(3)];
+    const ChromBatch batch = make.makeUnsorted(m, s.inlimit);
+    // Most such batches report nothing: the passes are compared too.
+    reference::Work r;
+    reference::prepareChrom(r, batch, s);
+    std::string expected;
+    const int64_t passes =
+        reference::peakLoop(r, s, [&](const reference::Work& w, int start, int end) {
+          appendPeakRow(expected, "in.tsv", "7",
+                        peakFeatures(w.Pvec, w.Lvec, start, end, tables()));
+        });
+    Scanner scanner(s, tables());
+    std::string rows;
+    for (const PeakRow& row : scanner.scan(batch)) appendPeakRow(rows, "in.tsv", "7", row);
+    ASSERT_EQ(rows, expected) << "round " << round << " " << describe(s, batch.Lvec.size());
+    ASSERT_EQ(scanner.passes(), passes)
+        << "round " << round << " " << describe(s, batch.Lvec.size());
+    if (!expected.empty()) ++withRows;
+  }
+  EXPECT_GT(withRows, 30u);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -61,15 +62,24 @@ TEST(RemainingMarkers, LargestValueAsMinmaxGivesIt) {
 }
 
 // Runs of remaining markers taken out at random; after each removal every
-// answer matches the plain computation over the markers left.
+// answer matches the plain computation over the markers left. The last rounds
+// have runs of equal gaps, as unsorted or repeated positions leave them.
 TEST(RemainingMarkers, AnswersMatchThePlainListAfterRemovals) {
-  std::mt19937 rng(31);
-  for (int round = 0; round < 60; ++round) {
+  std::mt19937 rng(31), pick(32);
+  for (int round = 0; round < 90; ++round) {
     const int m = 1 + static_cast<int>(rng() % (round < 40 ? 70 : 700));
     IntSeries L;
     DoubleSeries P;
     int64_t at = round % 3 == 0 ? std::numeric_limits<int32_t>::min() : 0;
+    int64_t width = 0;
     for (int i = 0; i < m; ++i) {
+      if (round >= 60) {
+        if (rng() % 20 == 0) width = rng() % 3 == 0 ? static_cast<int64_t>(rng() % 300) : 1;
+        at += width;
+        L.push_back(static_cast<int32_t>(at));
+        P.push_back(static_cast<double>(rng() % 20));
+        continue;
+      }
       // Repeated positions, steps back and steps that need 32 bits unsigned.
       const uint32_t kind = rng() % 10;
       at += kind == 0   ? int64_t{0}
@@ -88,6 +98,11 @@ TEST(RemainingMarkers, AnswersMatchThePlainListAfterRemovals) {
     std::vector<int32_t> left;
     for (int i = 0; i < m; ++i) left.push_back(i);
     const PlainRun plain{L, P, left};
+    // The gap from the remaining marker before; 0 for the first one and
+    // where the positions do not increase.
+    const auto gapBefore = [&](size_t k) {
+      return k == 0 ? int64_t{0} : std::max<int64_t>(0, int64_t{L[left[k]]} - L[left[k - 1]]);
+    };
     while (true) {
       const auto n = left.size();
       ASSERT_EQ(rm.size(), static_cast<int32_t>(n));
@@ -116,6 +131,12 @@ TEST(RemainingMarkers, AnswersMatchThePlainListAfterRemovals) {
         int32_t count = 0;
         for (int32_t x : left) count += x >= i && x <= j;
         ASSERT_EQ(rm.countIn(i, j), count);
+        // Runs of one gap from a remaining marker on, as wide as its own gap or not.
+        const int64_t w = pick() % 2 ? gapBefore(a) : static_cast<int64_t>(pick() % 3);
+        int32_t run = 0;
+        while (a + run <= b && gapBefore(a + run) == w) ++run;
+        ASSERT_EQ(rm.runOfGap(left[a], left[b], w), run) << "round " << round << " width " << w;
+        ASSERT_EQ(rm.atRank(static_cast<int32_t>(a)), left[a]) << "round " << round;
       }
       // Mostly short runs, sometimes long ones, as the peak passes take them.
       const size_t a = rng() % n;

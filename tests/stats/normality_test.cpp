@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 
 #include "support/ref_tables.h"
 
@@ -101,5 +103,36 @@ TEST(PositionNormality, DegenerateSeriesFail) {
   for (const auto& c : cases) {
     EXPECT_EQ(doKolmogorov(tables(), c.positions), 0) << c.name;
     EXPECT_EQ(kolmogorovFit(tables(), c.positions).N, 0) << c.name;
+  }
+}
+
+// Bins made as the fit makes them, with rising edges (the last position after
+// the first) and falling ones: the counts are those of trying every bin.
+TEST(PositionNormality, BinCountsAsEveryBinTried) {
+  std::mt19937 rng(41);
+  for (int round = 0; round < 2000; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 60);
+    // Positions close together, so that falling edges a fraction apart meet some.
+    const int32_t base = static_cast<int32_t>(rng() % 2000000000) - 1000000000;
+    const int32_t spread = 1 + static_cast<int32_t>(rng() % (rng() % 2 ? 8 : 400));
+    IntSeries v;
+    for (int i = 0; i < n; ++i) v.push_back(base + static_cast<int32_t>(rng() % spread));
+    const size_t k = std::max<size_t>(3, v.size() / 3);
+    const double w =
+        static_cast<double>(int64_t{v.back()} - int64_t{v.front()} + 1) / static_cast<double>(k);
+    DoubleSeries lower(k), upper(k);
+    double e = v.front();
+    for (size_t i = 0; i < k; ++i) {
+      lower[i] = e;
+      e = e + w;
+      upper[i] = e;
+    }
+    lower[0] = lower[0] - 1;
+    upper[k - 1] = upper[k - 1] + 1;
+    DoubleSeries plain(k, 0.0);
+    for (int32_t p : v)
+      for (size_t i = 0; i < k; ++i)
+        if (lower[i] <= p && p < upper[i]) plain[i] += 1;
+    ASSERT_EQ(binCounts(lower, upper, v), plain) << "round " << round << " width " << w;
   }
 }

@@ -149,6 +149,37 @@ void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, Levels& ws
   }
 }
 
+// Every level looked at, the deepest first; strict comparisons, so among
+// equal values the deeper level wins.
+int startingLevel(const Levels& ws, const IntSeries& Lvec) {
+  const int n = static_cast<int>(ws.StartL.size());
+  if (n == 0) return 0;
+  int o = 0, m = 0;
+  double bestDrop = 0.0;
+  double bestRatio = 0.0;
+  for (int j = n - 1; j >= 0; --j) {
+    const int64_t span = diff(Lvec[ws.EndL[j]], Lvec[ws.StartL[j]]);
+    if (!isCandidate(ws.GapL[j], ws.StepL[j], span, ws.CountL[j] - 1, ws.PvalL[j])) continue;
+    const double ratio = static_cast<double>(ws.GapL[j]) / static_cast<double>(ws.StepL[j]);
+    if (j >= 1) {
+      const int64_t outer = ws.GapL[j - 1];
+      const double drop =
+          outer <= 0 ? 0.0 : static_cast<double>(outer - ws.GapL[j]) / static_cast<double>(outer);
+      if (drop > bestDrop) {
+        bestDrop = drop;
+        o = j;
+      }
+    }
+    if (ratio > bestRatio) {
+      bestRatio = ratio;
+      m = j;
+    }
+  }
+  int t = o == 0 ? n - 1 : (o + 2 < m ? o : m + 1);
+  if (t > n - 1) t = n - 1;
+  return t;
+}
+
 int shoulderWalk(const Work& w, const Levels& ws, int t, double minLeftShoulder,
                  const ScanSettings& s) {
   const int n = static_cast<int>(ws.StartL.size());
@@ -196,7 +227,7 @@ int splitAll(const Work& w, Levels& ws, double minLeftShoulder, const ScanSettin
   reference::makeLevels(w.Ltemp, ws);
   reference::measureLevels(w.Ltemp, w.Ptemp, ws);
   if (ws.StartL.empty()) return 0;
-  const int t = ::startingLevel(ws, w.Lvec);
+  const int t = reference::startingLevel(ws, w.Lvec);
   const int i = shoulderWalk(w, ws, t, minLeftShoulder, s);
   return noCrossWalk(w, ws, i);
 }

@@ -26,9 +26,13 @@ struct Work {
   IntSeries NoCrossL, NoCrossR;
 };
 
-// The product's working set, with StartL/EndL as indices into the remaining
-// markers: the choice of the starting level is the product's own.
-using Levels = PeakWorkingSet;
+// The nested levels, each written out, with StartL/EndL as indices into the
+// remaining markers.
+struct Levels {
+  IntSeries StartL, EndL, CountL;
+  DoubleSeries PvalL;
+  std::vector<int64_t> StepL, GapL;
+};
 
 // The background level from the whole background, sorted.
 std::optional<double> backgroundLevel(const DoubleSeries& Ptemp, const IntSeries& Ltemp);
@@ -40,6 +44,7 @@ void prepareChrom(Work& w, const ChromBatch& batch, const ScanSettings& s);
 
 void makeLevels(const IntSeries& Ltemp, Levels& ws);
 void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, Levels& ws);
+int startingLevel(const Levels& ws, const IntSeries& Lvec);
 int shoulderWalk(const Work& w, const Levels& ws, int t, double minLeftShoulder,
                  const ScanSettings& s);
 int noCrossWalk(const Work& w, const Levels& ws, int i);

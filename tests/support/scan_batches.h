@@ -33,9 +33,63 @@ class BatchMaker {
   double unit() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
 
   ChromBatch make(int m, double inlimit) {
-    ChromBatch b;
     const IntSeries pos = positions(m);
-    const DoubleSeries strength = strengths(m);
+    return assemble(pos, strengths(m), inlimit);
+  }
+
+  // Positions out of order or repeated, as unsorted files give them: any
+  // pattern above shuffled, in shuffled blocks, backwards, from a few distinct
+  // positions, all one position, or evenly spaced (in order or shuffled).
+  ChromBatch makeUnsorted(int m, double inlimit) {
+    IntSeries pos = positions(m);
+    const auto shuffle = [this](IntSeries& v) { std::shuffle(v.begin(), v.end(), rng_); };
+    switch (below(7)) {
+      case 0:
+        shuffle(pos);
+        break;
+      case 1: {
+        // Sorted blocks in a random order.
+        std::sort(pos.begin(), pos.end());
+        std::vector<IntSeries> blocks;
+        for (size_t i = 0, size = 1 + below(50); i < pos.size(); i += size)
+          blocks.emplace_back(
+              pos.begin() + static_cast<std::ptrdiff_t>(i),
+              pos.begin() + static_cast<std::ptrdiff_t>(std::min(pos.size(), i + size)));
+        std::shuffle(blocks.begin(), blocks.end(), rng_);
+        pos.clear();
+        for (const IntSeries& block : blocks) pos.insert(pos.end(), block.begin(), block.end());
+        break;
+      }
+      case 2:
+        std::sort(pos.rbegin(), pos.rend());
+        break;
+      case 3: {
+        const size_t repeat = 2 + below(30);
+        std::sort(pos.begin(), pos.end());
+        for (size_t i = 0; i < pos.size(); ++i) pos[i] = pos[i - i % repeat];
+        if (below(2)) shuffle(pos);
+        break;
+      }
+      case 4:
+        std::fill(pos.begin(), pos.end(), pos.empty() ? 0 : pos.front());
+        break;
+      default: {
+        const int64_t widths[] = {1, 2, 50, 101, 128, 1000};
+        const int64_t w = widths[below(6)];
+        const int64_t base = below(5000000);
+        for (size_t i = 0; i < pos.size(); ++i)
+          pos[i] = clamp32(base + static_cast<int64_t>(i) * w);
+        if (below(2)) shuffle(pos);
+        break;
+      }
+    }
+    return assemble(pos, strengths(m), inlimit);
+  }
+
+ private:
+  ChromBatch assemble(const IntSeries& pos, const DoubleSeries& strength, double inlimit) {
+    ChromBatch b;
+    const int m = static_cast<int>(pos.size());
     for (int i = 0; i < m; ++i) {
       // Strengths straight from the input (any size) or from a p-value, which
       // the reader keeps only at or below the inclusion limit.
@@ -49,7 +103,6 @@ class BatchMaker {
     return b;
   }
 
- private:
   IntSeries positions(int m) {
     IntSeries pos;
     const uint32_t kind = below(12);

@@ -1,15 +1,11 @@
 #include "support/whole_series.h"
 
+#include <cmath>
+
 #include "peaks/remaining.h"
 #include "peaks/reported.h"
 
 namespace {
-
-RemainingMarkers wholeSeries(const IntSeries& Ltemp, const DoubleSeries& Ptemp) {
-  RemainingMarkers rm;
-  rm.reset(Ltemp, Ptemp);
-  return rm;
-}
 
 ReportedPeaks reportedOf(const WholeSeries& w) {
   ReportedPeaks reported;
@@ -19,37 +15,53 @@ ReportedPeaks reportedOf(const WholeSeries& w) {
 
 }  // namespace
 
-void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws) {
-  makeLevels(Ltemp, wholeSeries(Ltemp, DoubleSeries(Ltemp.size(), 0.0)), ws);
-}
-
-void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws) {
-  const RemainingMarkers rm = wholeSeries(Ltemp, Ptemp);
-  const size_t n = ws.StartL.size();
-  ws.CountL.resize(n);
-  ws.PvalL.resize(n);
-  ws.StepL.resize(n);
-  ws.GapL.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const int32_t first = ws.StartL[i], last = ws.EndL[i];
-    ws.CountL[i] = rm.countIn(first, last);
-    ws.StepL[i] = stepOf(Ltemp, first, last, ws.CountL[i]);
-    ws.GapL[i] = rm.widestGap(first, last).width;
-    ws.PvalL[i] = rm.top(first, last);
+WholeLevels writtenOut(const RemainingMarkers& rm, const PeakWorkingSet& ws) {
+  WholeLevels out;
+  for (int i = 0; i < ws.size(); ++i) {
+    const PeakWorkingSet::Level l = ws.level(rm, i);
+    out.StartL.push_back(l.start);
+    out.EndL.push_back(l.end);
+    out.CountL.push_back(l.count);
+    out.GapL.push_back(l.gap);
+    out.StepL.push_back(l.step);
+    out.PvalL.push_back(l.top);
   }
+  return out;
 }
 
-int shoulderWalk(const WholeSeries& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
-                 const FinderSettings& s) {
-  PeakWorkingSet measured = ws;
-  return shoulderWalk(w.series(), wholeSeries(w.Ltemp, w.Ptemp), measured, t, minLeftShoulder, s);
+WholeLevels measuredLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp) {
+  RemainingMarkers rm;
+  rm.reset(Ltemp, Ptemp);
+  PeakWorkingSet ws;
+  makeLevels(Ltemp, rm, ws);
+  WholeLevels out = writtenOut(rm, ws);
+  for (size_t i = 0; i < out.PvalL.size(); ++i) out.PvalL[i] = rm.top(out.StartL[i], out.EndL[i]);
+  return out;
 }
 
-int noCrossWalk(const WholeSeries& w, const PeakWorkingSet& ws, int i) {
-  return noCrossWalk(w.series(), reportedOf(w), ws, i);
+int shoulderWalk(const WholeSeries& w, int t, double minLeftShoulder, const FinderSettings& s) {
+  RemainingMarkers rm;
+  rm.reset(w.Ltemp, w.Ptemp);
+  PeakWorkingSet ws;
+  makeLevels(w.Ltemp, rm, ws);
+  measureLevels(w.Lvec, rm, ws);
+  return shoulderWalk(w.series(), rm, ws, t, minLeftShoulder, s);
 }
 
-int splitAll(const WholeSeries& w, PeakWorkingSet& ws, double minLeftShoulder,
+int noCrossWalk(const WholeSeries& w, int i) {
+  RemainingMarkers rm;
+  rm.reset(w.Ltemp, w.Ptemp);
+  PeakWorkingSet ws;
+  makeLevels(w.Ltemp, rm, ws);
+  return noCrossWalk(w.series(), rm, reportedOf(w), ws, i);
+}
+
+int splitAll(const WholeSeries& w, WholeLevels& levels, double minLeftShoulder,
              const FinderSettings& s) {
-  return splitAll(w.series(), wholeSeries(w.Ltemp, w.Ptemp), reportedOf(w), ws, minLeftShoulder, s);
+  RemainingMarkers rm;
+  rm.reset(w.Ltemp, w.Ptemp);
+  PeakWorkingSet ws;
+  const int r = splitAll(w.series(), rm, reportedOf(w), ws, minLeftShoulder, s);
+  levels = writtenOut(rm, ws);
+  return r;
 }

@@ -3,6 +3,9 @@
 // rules are stated in. Each call builds the index it needs.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "base/series.h"
 #include "peaks/finder.h"
 
@@ -15,11 +18,19 @@ struct WholeSeries {
   FinderSeries series() const { return {Lvec, Ltemp, Ptemp}; }
 };
 
-void makeLevels(const IntSeries& Ltemp, PeakWorkingSet& ws);
-// All measures of the levels given by StartL and EndL.
-void measureLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp, PeakWorkingSet& ws);
-int shoulderWalk(const WholeSeries& w, const PeakWorkingSet& ws, int t, double minLeftShoulder,
-                 const FinderSettings& s);
-int noCrossWalk(const WholeSeries& w, const PeakWorkingSet& ws, int i);
-int splitAll(const WholeSeries& w, PeakWorkingSet& ws, double minLeftShoulder,
+// The finder's levels, every level written out (chains too).
+struct WholeLevels {
+  IntSeries StartL, EndL, CountL;
+  DoubleSeries PvalL;
+  std::vector<int64_t> StepL, GapL;
+};
+
+// The levels as makeLevels gives them, with the top of every level.
+WholeLevels measuredLevels(const IntSeries& Ltemp, const DoubleSeries& Ptemp);
+// The levels and their tops as a working set holds them (NaN where not measured).
+WholeLevels writtenOut(const RemainingMarkers& rm, const PeakWorkingSet& ws);
+int shoulderWalk(const WholeSeries& w, int t, double minLeftShoulder, const FinderSettings& s);
+int noCrossWalk(const WholeSeries& w, int i);
+// splitAll's choice, and its levels as it leaves them.
+int splitAll(const WholeSeries& w, WholeLevels& levels, double minLeftShoulder,
              const FinderSettings& s);
