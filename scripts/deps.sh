@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks the build dependencies and, on a Debian machine as root, installs the
 # missing ones with apt-get; otherwise names the packages to install.
+# clang with libFuzzer (for `make fuzz`) is installed the same way, but its
+# absence stops nothing: `make test` then skips its fuzzing step.
 set -u
 need=()
+optional=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
@@ -11,14 +14,29 @@ if command -v dpkg-query >/dev/null 2>&1; then
   for p in libgtest-dev libisal-dev libzstd-dev zlib1g-dev zstd gzip time clang-format; do
     have_pkg "$p" || need+=("$p")
   done
+  # libFuzzer ships in libclang-rt-*-dev, which clang only recommends.
+  for p in clang libclang-rt-dev; do
+    have_pkg "$p" || optional+=("$p")
+  done
 fi
-[ ${#need[@]} -eq 0 ] && exit 0
+[ ${#need[@]} -eq 0 ] && [ ${#optional[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "Installing missing build dependencies: ${need[*]}"
+  echo "Installing missing build dependencies: ${need[*]} ${optional[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-  exit $?
+  apt-get update -qq || exit $?
+  if [ ${#need[@]} -gt 0 ]; then
+    apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null || exit $?
+  fi
+  if [ ${#optional[@]} -gt 0 ]; then
+    apt-get install -y -qq --no-install-recommends "${optional[@]}" >/dev/null ||
+      echo "Note: could not install ${optional[*]}; 'make fuzz' needs them" >&2
+  fi
+  exit 0
 fi
-echo "Missing build dependencies: ${need[*]}" >&2
-echo "Install them with: sudo apt-get install ${need[*]}" >&2
-exit 1
+if [ ${#need[@]} -gt 0 ]; then
+  echo "Missing build dependencies: ${need[*]}" >&2
+  echo "Install them with: sudo apt-get install ${need[*]} ${optional[*]}" >&2
+  exit 1
+fi
+echo "Note: for 'make fuzz' install ${optional[*]} (sudo apt-get install ${optional[*]})" >&2
+exit 0
