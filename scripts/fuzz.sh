@@ -47,7 +47,13 @@ fi
 
 failed=0
 for t in "${targets[@]}"; do
+  # The smoke test starts from the seeds alone, so that its time does not
+  # grow with the corpus of earlier long runs.
   work="$build/corpus/$t"
+  if [ $smoke = 1 ]; then
+    work="$build/smoke-corpus/$t"
+    rm -rf "$work"
+  fi
   artifacts="$build/artifacts/$t"
   log="$build/logs/$t.log"
   mkdir -p "$work" "$artifacts" "$build/logs"

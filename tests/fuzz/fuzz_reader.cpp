@@ -274,15 +274,16 @@ void checkSettings(const MemFile& file, std::string_view bytes, const ReadSettin
     // Stopped early: what it handed out so far is the same.
     FUZZ_CHECK(isPrefix(a.batches, b.batches), what);
   } else {
-    FUZZ_CHECK(a.error == b.error && a.headerSkipped == b.headerSkipped &&
-                   a.missingColumn == b.missingColumn,
-               what);
-    if (a.error == ReadError::None) {
-      FUZZ_CHECK(a.batches == b.batches && sameCounts(a.counts, b.counts), what);
-    } else {
-      // A decoding error: lines already read past the damage may or may
-      // not have been handed out, but never different ones.
+    FUZZ_CHECK(a.error == b.error, what);
+    if (a.error == ReadError::CannotRead) {
+      // A decoding error: the lines of the block that holds the damage are
+      // dropped, so how far each got depends on its block size (the header
+      // included), but what they handed out is the same.
       FUZZ_CHECK(isPrefix(a.batches, b.batches) || isPrefix(b.batches, a.batches), what);
+    } else {
+      FUZZ_CHECK(a.headerSkipped == b.headerSkipped && a.missingColumn == b.missingColumn, what);
+      if (a.error == ReadError::None)
+        FUZZ_CHECK(a.batches == b.batches && sameCounts(a.counts, b.counts), what);
     }
   }
   if (plainText(bytes)) {

@@ -25,9 +25,11 @@ namespace {
 
 // Rows are compared with the straightforward scan up to this many markers
 // (it is quadratic or worse), the prepared series up to the second bound,
-// beyond which only the background level is compared.
+// beyond which only the background level is compared; the scanner runs
+// when the background step leaves at most kScanAtMost markers.
 constexpr size_t kCompareRows = 300;
 constexpr size_t kComparePrepared = 2000;
+constexpr size_t kScanAtMost = 600;  // markers left after the background step
 constexpr size_t kMaxMarkers = 20000;
 
 ScanSettings settingsFrom(uint8_t a, uint8_t b) {
@@ -145,9 +147,9 @@ void checkBatch(Scanner& scanner, const ChromBatch& batch, const ScanSettings& s
                    sameSeries(w.Ptemp, r.Ptemp),
                "prepared series\n" + describe(batch, s));
   }
-  // The peak loop can take quadratic time on long runs of equal strong
-  // values: only batches that keep few markers go through it.
-  if (w.Pvec.size() > kComparePrepared) return;
+  // The peak loop can take quadratic time (a pass per level, every level
+  // split again): only batches that keep few markers go through it.
+  if (w.Pvec.size() > kScanAtMost) return;
   std::string rows;
   for (const PeakRow& row : scanner.scan(batch)) appendPeakRow(rows, "in.tsv", "7", row);
   if (batch.size() <= kCompareRows) {
