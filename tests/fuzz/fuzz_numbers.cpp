@@ -264,13 +264,14 @@ void checkReader(std::string_view text) {
         double got = -7.0, want = -7.0;
         const PValueFate fate = reader.read(t, end, got);
         const PValueFate expected = expectedPValueFate(text, inlimit, log10p, want);
-        const std::string what = shown(text) + " limit " + bitsOf(inlimit) +
-                                 (log10p ? " -log10p" : "") + ": " + fateName(fate) +
-                                 ", expected " + fateName(expected);
-        FUZZ_CHECK(fate == expected, what);
+        const auto what = [&] {
+          return shown(text) + " limit " + bitsOf(inlimit) + (log10p ? " -log10p" : "") + ": " +
+                 fateName(fate) + ", expected " + fateName(expected);
+        };
+        FUZZ_CHECK(fate == expected, what());
         if (fate == PValueFate::Kept)
           FUZZ_CHECK(sameBits(got, want),
-                     what + " strength " + bitsOf(got) + " vs " + bitsOf(want));
+                     what() + " strength " + bitsOf(got) + " vs " + bitsOf(want));
       }
     };
     for (double inlimit : limits) one(inlimit);

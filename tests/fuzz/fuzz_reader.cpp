@@ -18,6 +18,7 @@
 #include "base/batch.h"
 #include "base/numtext.h"
 #include "fuzz/fuzz_support.h"
+#include "io/decompress.h"
 #include "io/pvalue.h"
 #include "io/reader.h"
 #include "io/row_fields.h"
@@ -123,23 +124,25 @@ Outcome readAll(const std::string& path, const ReadSettings& s) {
     ChromBatch b;
     int64_t kept = 0;
     while (reader.next(b)) {
-      const std::string where = describe(s) + " batch " + std::to_string(out.batches.size());
-      FUZZ_CHECK(!b.empty(), where);
-      FUZZ_CHECK(b.Lvec.size() == b.Svec.size() && b.Svec.size() == b.ptext.size(), where);
+      const auto where = [&] {
+        return describe(s) + " batch " + std::to_string(out.batches.size());
+      };
+      FUZZ_CHECK(!b.empty(), where());
+      FUZZ_CHECK(b.Lvec.size() == b.Svec.size() && b.Svec.size() == b.ptext.size(), where());
       Batch copy{b.label, b.Lvec, b.Svec, {}};
       for (size_t i = 0; i < b.size(); ++i) {
         const std::string text(b.ptext.at(i));
-        FUZZ_CHECK(b.Lvec[i] >= 0, where + " position " + std::to_string(b.Lvec[i]));
-        FUZZ_CHECK(std::isfinite(b.Svec[i]), where + " strength " + bitsOf(b.Svec[i]));
-        FUZZ_CHECK(s.inlimit > 1 || b.Svec[i] >= 0, where + " strength " + bitsOf(b.Svec[i]));
-        FUZZ_CHECK(text != s.missing, where + " a missing value kept");
+        FUZZ_CHECK(b.Lvec[i] >= 0, where() + " position " + std::to_string(b.Lvec[i]));
+        FUZZ_CHECK(std::isfinite(b.Svec[i]), where() + " strength " + bitsOf(b.Svec[i]));
+        FUZZ_CHECK(s.inlimit > 1 || b.Svec[i] >= 0, where() + " strength " + bitsOf(b.Svec[i]));
+        FUZZ_CHECK(text != s.missing, where() + " a missing value kept");
         // The kept text, read again on its own, gives the same strength.
         const std::string padded = text + std::string(16, '\0');
         double again = 0.0;
         FUZZ_CHECK(pvalues.read(std::string_view(padded.data(), text.size()),
                                 padded.data() + padded.size(), again) == PValueFate::Kept &&
                        sameBits(again, b.Svec[i]),
-                   where + " p-value " + shown(text) + " kept as " + bitsOf(b.Svec[i]));
+                   where() + " p-value " + shown(text) + " kept as " + bitsOf(b.Svec[i]));
         copy.ptext.push_back(text);
       }
       kept += static_cast<int64_t>(b.size());
@@ -267,34 +270,38 @@ void checkSettings(const MemFile& file, std::string_view bytes, const ReadSettin
   large.maxLineBytes = LineReader::kMaxLine;
   const Outcome a = readAll(file.path(), small);
   const Outcome b = readAll(file.path(), large);
-  const std::string what =
-      describe(small) + "\nsmall buffers: " + outcomeText(a) + "default buffers: " + outcomeText(b);
-  FUZZ_CHECK(b.error != ReadError::LineTooLong, what);
+  // Messages are made only for a finding.
+  const auto what = [&] {
+    return describe(small) + "\nsmall buffers: " + outcomeText(a) +
+           "default buffers: " + outcomeText(b);
+  };
+  FUZZ_CHECK(b.error != ReadError::LineTooLong, what());
   if (a.error == ReadError::LineTooLong) {
     // Stopped early: what it handed out so far is the same.
-    FUZZ_CHECK(isPrefix(a.batches, b.batches), what);
+    FUZZ_CHECK(isPrefix(a.batches, b.batches), what());
   } else {
-    FUZZ_CHECK(a.error == b.error, what);
+    FUZZ_CHECK(a.error == b.error, what());
     if (a.error == ReadError::CannotRead) {
       // A decoding error: the lines of the block that holds the damage are
       // dropped, so how far each got depends on its block size (the header
       // included), but what they handed out is the same.
-      FUZZ_CHECK(isPrefix(a.batches, b.batches) || isPrefix(b.batches, a.batches), what);
+      FUZZ_CHECK(isPrefix(a.batches, b.batches) || isPrefix(b.batches, a.batches), what());
     } else {
-      FUZZ_CHECK(a.headerSkipped == b.headerSkipped && a.missingColumn == b.missingColumn, what);
+      FUZZ_CHECK(a.headerSkipped == b.headerSkipped && a.missingColumn == b.missingColumn, what());
       if (a.error == ReadError::None)
-        FUZZ_CHECK(a.batches == b.batches && sameCounts(a.counts, b.counts), what);
+        FUZZ_CHECK(a.batches == b.batches && sameCounts(a.counts, b.counts), what());
     }
   }
   if (plainText(bytes)) {
     const Outcome r = referenceRead(bytes, small);
-    const std::string why =
-        describe(small) + "\nreader: " + outcomeText(b) + "straightforward: " + outcomeText(r);
+    const auto why = [&] {
+      return describe(small) + "\nreader: " + outcomeText(b) + "straightforward: " + outcomeText(r);
+    };
     FUZZ_CHECK(b.error == r.error && b.headerSkipped == r.headerSkipped &&
                    b.missingColumn == r.missingColumn,
-               why);
+               why());
     if (r.error == ReadError::None)
-      FUZZ_CHECK(b.batches == r.batches && sameCounts(b.counts, r.counts), why);
+      FUZZ_CHECK(b.batches == r.batches && sameCounts(b.counts, r.counts), why());
   }
 }
 
@@ -306,6 +313,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t sets[3] = {in.u32(), in.u32(), in.u32()};
   const std::string_view bytes = in.rest();
   const MemFile file(bytes);
-  for (uint32_t w : sets) checkSettings(file, bytes, settingsFrom(w));
+  // A compressed input costs megabytes of decoding buffers per read, and the
+  // decoding has a target of its own: one argument set is enough.
+  const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+  const bool compressed =
+      detectFormat(head, std::min(bytes.size(), kFormatProbeBytes)) != InputFormat::Plain;
+  for (uint32_t w : sets) {
+    checkSettings(file, bytes, settingsFrom(w));
+    if (compressed) break;
+  }
   return 0;
 }
