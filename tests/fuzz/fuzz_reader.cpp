@@ -280,17 +280,12 @@ void checkSettings(const MemFile& file, std::string_view bytes, const ReadSettin
     // Stopped early: what it handed out so far is the same.
     FUZZ_CHECK(isPrefix(a.batches, b.batches), what());
   } else {
-    FUZZ_CHECK(a.error == b.error, what());
-    if (a.error == ReadError::CannotRead) {
-      // A decoding error: the lines of the block that holds the damage are
-      // dropped, so how far each got depends on its block size (the header
-      // included), but what they handed out is the same.
-      FUZZ_CHECK(isPrefix(a.batches, b.batches) || isPrefix(b.batches, a.batches), what());
-    } else {
-      FUZZ_CHECK(a.headerSkipped == b.headerSkipped && a.missingColumn == b.missingColumn, what());
-      if (a.error == ReadError::None)
-        FUZZ_CHECK(a.batches == b.batches && sameCounts(a.counts, b.counts), what());
-    }
+    // Errors included: a damaged compressed input gives the same bytes
+    // before its error whatever the block size, so the same rows.
+    FUZZ_CHECK(a.error == b.error && a.headerSkipped == b.headerSkipped &&
+                   a.missingColumn == b.missingColumn && a.batches == b.batches &&
+                   sameCounts(a.counts, b.counts),
+               what());
   }
   if (plainText(bytes)) {
     const Outcome r = referenceRead(bytes, small);
