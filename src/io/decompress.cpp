@@ -67,12 +67,15 @@ struct GzipDecoder final : Decoder {
       st_.avail_out = static_cast<uint32_t>(std::min(outLen, kMaxStep));
       const uint32_t outBefore = st_.avail_out;
       int r = isal_inflate(&st_);
+      // On damaged data the library can write bytes it copied from before the
+      // start of the data (memory it never wrote) before it reports the
+      // damage: the output of a failing call is not handed on.
+      if (r != ISAL_DECOMP_OK) return false;
       size_t used = inBefore - st_.avail_in, made = outBefore - st_.avail_out;
       in += used;
       inLen -= used;
       out += made;
       outLen -= made;
-      if (r != ISAL_DECOMP_OK) return false;
       // On finishing a member the library hands back the bytes it read ahead,
       // so the next member starts at `in`.
       if (st_.block_state == ISAL_BLOCK_FINISH) {
@@ -87,8 +90,10 @@ struct GzipDecoder final : Decoder {
 
  private:
   enum class Phase { Between, Header, Body };
-  inflate_state st_;
-  isal_gzip_header hdr_;
+  // Zeroed: on damaged data the library reads parts of its state it has not
+  // written, which must not depend on what the memory held before.
+  inflate_state st_{};
+  isal_gzip_header hdr_{};
   Phase phase_ = Phase::Between;
 };
 

@@ -65,9 +65,12 @@ bool strengthBelowRange(std::string_view s, double& strength) {
   // exponent is added, so the result is the correctly rounded strength.
   const long double lg =
       std::log10(static_cast<long double>(sig)) + static_cast<long double>(scale);
-  // Only values far below the smallest double convert to 0.0; the margin
-  // keeps numbers that do convert (and overflowing ones) out.
+  // Far inside the range, or above it (overflowing texts included).
   if (lg >= -300) return false;
+  // A value that converts to a normal double (down to about 2.2e-308) has
+  // its strength from that double; only the rest lies below the range.
+  double v = 0.0;
+  if (parseDouble(s, v) && v >= DBL_MIN) return false;
   strength = static_cast<double>(-lg);
   return true;
 }

@@ -221,6 +221,24 @@ TEST(SourceFormats, BgzfFollowedByOtherGzip) {
   }
 }
 
+// A gzip member whose data refer back to before their start (found by
+// fuzzing): the 12 bytes before the damage may come out, never the bytes the
+// library copied from memory it had not written (they changed from run to run).
+TEST(SourceErrors, ReferenceBeforeTheStartGivesNoMadeUpBytes) {
+  const unsigned char member[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03,
+                                  0x33, 0x34, 0xe4, 0x34, 0xe0, 0x34, 0x4c, 0xd5, 0x35, 0xf5,
+                                  0x3a, 0xe4, 0x34, 0x02, 0xb3, 0xcc, 0xb8, 0x8c, 0x38, 0x00,
+                                  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x8d, 0xc1, 0x2c};
+  const std::string good = "11\t0\t1e-5J\xc2\x42";  // what zlib decodes before the damage
+  TempDir dir;
+  writeFile(dir.file("in"), std::string(reinterpret_cast<const char*>(member), sizeof member));
+  for (SourceSizes sizes : {SourceSizes{}, SourceSizes{4096, 100, 3}, SourceSizes{1, 1, 1}}) {
+    const Drained d = drainFile(dir.file("in"), sizes);
+    EXPECT_TRUE(d.failed);
+    EXPECT_EQ(d.bytes, good.substr(0, d.bytes.size())) << sizes.readBlock;
+  }
+}
+
 // Dropping a source at any point stops its decoding thread cleanly.
 TEST(SourceLifetime, EarlyDestruction) {
   const SourceSizes tiny{64, 100, 2};

@@ -242,6 +242,13 @@ TEST(PValueText, StrengthBelowTheDoubleRange) {
       {"1e400", false, 0},
       {"0.5", false, 0},
       {"1e-300", false, 0},
+      // Normal doubles, however small, are not below the range.
+      {"9e-301", false, 0},
+      {"01e-301", false, 0},
+      {"1e-307", false, 0},
+      {"2.2250738585072014e-308", false, 0},  // the smallest normal double
+      {"2.2250738585072012e-308", false, 0},  // rounds up to it
+      {"2.225073858507201e-308", true, 308.0 - std::log10(2.225073858507201)},  // subnormal
       {"na", false, 0},
       {"1e-400x", false, 0},
       {"1e", false, 0},
