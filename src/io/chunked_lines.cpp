@@ -28,6 +28,15 @@ long readAt(int fd, char* p, size_t n, uint64_t offset) {
 
 }  // namespace
 
+void ChunkedParser::Slot::reserve(size_t n, size_t keep) {
+  if (n <= capacity) return;
+  const size_t grown = std::max(n, capacity + capacity / 2);
+  std::unique_ptr<char[]> more(new char[grown]);
+  if (keep > 0) std::memcpy(more.get(), buf.get(), keep);
+  buf = std::move(more);
+  capacity = grown;
+}
+
 ChunkedParser::ChunkedParser(int fd, uint64_t start, uint64_t end, const RowParser& parser,
                              int threads, size_t chunkBytes, size_t maxLine)
     : fd_(fd),
@@ -92,25 +101,28 @@ Stretch* ChunkedParser::next() {
 void ChunkedParser::parseChunk(uint64_t k, Slot& slot) {
   Stretch& s = slot.stretch;
   s.clear();
-  std::vector<char>& buf = slot.buf;
   const uint64_t begin = start_ + k * chunk_;
   const uint64_t end = std::min(begin + chunk_, end_);
   // One byte before the chunk tells whether a line starts at its first byte.
   const uint64_t from = begin > start_ ? begin - 1 : begin;
   size_t have = static_cast<size_t>(end - from);
-  buf.resize(have + kPadding);
+  // Room for the chunk, and for one piece read on past its end.
+  slot.reserve(std::max(have, chunk_ + 1) + kReadOn + kPadding, 0);
+  char* buf = slot.buf.get();
   const auto fail = [&] {
     s.failed = true;
     s.why = std::strerror(errno);
   };
-  const long got = readAt(fd_, buf.data(), have, from);
+  const long got = readAt(fd_, buf, have, from);
   if (got < 0) return fail();
   have = static_cast<size_t>(got);
+  // The row scanner may look past a line's end, within the padding.
+  std::memset(buf + have, 0, kPadding);
   size_t at = begin - from;  // the first line start in the chunk
   if (begin > start_ && buf[0] != '\n') {
-    const void* nl = std::memchr(buf.data() + at, '\n', have - std::min(at, have));
+    const void* nl = std::memchr(buf + at, '\n', have - std::min(at, have));
     if (!nl) return;  // no line starts in this chunk
-    at = static_cast<size_t>(static_cast<const char*>(nl) - buf.data()) + 1;
+    at = static_cast<size_t>(static_cast<const char*>(nl) - buf) + 1;
   }
   const size_t chunkEnd = static_cast<size_t>(end - from);  // lines must start before it
   uint64_t fileOffset = from;
@@ -119,19 +131,21 @@ void ChunkedParser::parseChunk(uint64_t k, Slot& slot) {
     size_t scanned = at;
     const char* nl = nullptr;
     for (;;) {
-      nl = static_cast<const char*>(std::memchr(buf.data() + scanned, '\n', have - scanned));
+      nl = static_cast<const char*>(std::memchr(buf + scanned, '\n', have - scanned));
       if (nl || fileOffset + have >= end_) break;
       if (have - at > maxLine_) break;
       // The line goes on past what was read: read on.
       scanned = have;
-      buf.resize(have + kReadOn + kPadding);
-      const long more = readAt(fd_, buf.data() + have, kReadOn, fileOffset + have);
+      slot.reserve(have + kReadOn + kPadding, have);
+      buf = slot.buf.get();
+      const long more = readAt(fd_, buf + have, kReadOn, fileOffset + have);
       if (more < 0) return fail();
       if (more == 0) break;
       have += static_cast<size_t>(more);
+      std::memset(buf + have, 0, kPadding);
     }
-    const char* b = buf.data() + at;
-    const char* e = nl ? nl : buf.data() + have;
+    const char* b = buf + at;
+    const char* e = nl ? nl : buf + have;
     ++lineNo;
     if (static_cast<size_t>(e - b) > maxLine_) {
       s.tooLong = lineNo;
@@ -141,8 +155,8 @@ void ChunkedParser::parseChunk(uint64_t k, Slot& slot) {
     std::string_view line(b, static_cast<size_t>(e - b));
     // One carriage return right before the line feed is not part of the line.
     if (nl && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    parser_.add(line, lineNo, buf.data() + buf.size(), s);
-    at = nl ? static_cast<size_t>(nl - buf.data()) + 1 : have;
+    parser_.add(line, lineNo, buf + have + kPadding, s);
+    at = nl ? static_cast<size_t>(nl - buf) + 1 : have;
   }
   (void)fileOffset;
   s.lines = lineNo;

@@ -34,8 +34,13 @@ class ChunkedParser {
  private:
   struct Slot {
     Stretch stretch;
-    std::vector<char> buf;
+    // The chunk's bytes; allocated once at the chunk size (and a line's
+    // reading on), never cleared: fresh pages cost a fault each.
+    std::unique_ptr<char[]> buf;
+    size_t capacity = 0;
     bool ready = false;
+    // Room for at least n bytes, keeping the first keep.
+    void reserve(size_t n, size_t keep);
   };
   void work();
   void parseChunk(uint64_t k, Slot& slot);

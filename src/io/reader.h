@@ -50,7 +50,7 @@ struct ReadSettings {
   // thread alone). Compressed inputs and standard input are read by one.
   int readThreads = 1;
   // Buffer sizes; small ones let tests and fuzzing cross every boundary.
-  size_t chunkBytes = size_t{4} << 20;            // lines parsed as one piece by one thread
+  size_t chunkBytes = size_t{1} << 20;            // lines parsed as one piece by one thread
   size_t blockBytes = LineReader::kDefaultBlock;  // read at a time
   size_t maxLineBytes = LineReader::kMaxLine;     // longer lines end the input with an error
 };
