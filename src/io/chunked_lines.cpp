@@ -161,3 +161,127 @@ void ChunkedParser::parseChunk(uint64_t k, Slot& slot) {
   (void)fileOffset;
   s.lines = lineNo;
 }
+
+DecodedLines::DecodedLines(ByteSource& src, std::string_view unread, const RowParser& parser,
+                           size_t maxLine)
+    : src_(src),
+      unread_(unread),
+      parser_(parser),
+      maxLine_(std::max<size_t>(maxLine, 1)),
+      ring_(sourceBuffers(src)) {
+  workSet_ = setDecodedWork(src_, this);
+}
+
+DecodedLines::~DecodedLines() {
+  if (workSet_) setDecodedWork(src_, nullptr);
+}
+
+void DecodedLines::decoded(uint64_t index, const char* data, size_t size) {
+  parseInner(data, size, ring_[index % ring_.size()]);
+}
+
+void DecodedLines::parseInner(const char* data, size_t size, Inner& inner) const {
+  Stretch& s = inner.stretch;
+  s.clear();
+  const char* end = data + size;
+  const char* nl = static_cast<const char*>(std::memchr(data, '\n', size));
+  inner.newline = nl != nullptr;
+  inner.headEnd = inner.tailStart = size;
+  if (!nl) return;
+  inner.headEnd = static_cast<size_t>(nl - data);
+  const char* b = nl + 1;
+  int64_t lineNo = 0;
+  for (;;) {
+    const char* e = static_cast<const char*>(std::memchr(b, '\n', static_cast<size_t>(end - b)));
+    if (!e) break;
+    ++lineNo;
+    if (static_cast<size_t>(e - b) > maxLine_) {
+      s.tooLong = lineNo;
+      s.lines = lineNo - 1;
+      return;
+    }
+    std::string_view line(b, static_cast<size_t>(e - b));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    parser_.add(line, lineNo, end + kDecodedPadding, s);
+    b = e + 1;
+  }
+  inner.tailStart = static_cast<size_t>(b - data);
+  s.lines = lineNo;
+}
+
+Stretch* DecodedLines::next() {
+  for (;;) {
+    if (queuePos_ < queue_.size()) return queue_[queuePos_++];
+    if (ended_) return nullptr;
+    queue_.clear();
+    queuePos_ = 0;
+    take();
+  }
+}
+
+// The stretch of one line made of bytes held here (the joined line, the last
+// line): line number 1 of its stretch; with one carriage return before its
+// line feed removed when it had one.
+Stretch& DecodedLines::lineStretch(Stretch& s, size_t length, bool hadLineFeed) {
+  s.clear();
+  joined_.append(kDecodedPadding, '\0');
+  std::string_view line(joined_.data(), length);
+  if (hadLineFeed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  parser_.add(line, 1, joined_.data() + joined_.size(), s);
+  s.lines = 1;
+  return s;
+}
+
+void DecodedLines::tooLong() {
+  Stretch& s = edges_[0];
+  s.clear();
+  s.tooLong = 1;
+  queue_.push_back(&s);
+  ended_ = true;
+}
+
+void DecodedLines::take() {
+  DecodedPiece p;
+  if (!unreadTaken_) {
+    unreadTaken_ = true;
+    p.data = unread_.data();
+    p.size = unread_.size();
+  } else {
+    nextDecoded(src_, p);
+  }
+  Inner* in = &own_;
+  if (p.worked) {
+    in = &ring_[p.index % ring_.size()];
+  } else {
+    parseInner(p.data, p.size, own_);
+  }
+  if (in->newline) {
+    // The line that ends at the buffer's first line feed.
+    if (carry_.size() + in->headEnd > maxLine_) return tooLong();
+    joined_.assign(carry_);
+    joined_.append(p.data, in->headEnd);
+    queue_.push_back(&lineStretch(edges_[0], joined_.size(), true));
+    queue_.push_back(&in->stretch);
+    if (in->stretch.tooLong) {
+      ended_ = true;
+      return;
+    }
+    carry_.assign(p.data + in->tailStart, p.size - in->tailStart);
+  } else {
+    if (carry_.size() + p.size > maxLine_) return tooLong();
+    carry_.append(p.data, p.size);
+  }
+  if (!p.last) return;
+  ended_ = true;
+  if (p.failed) {
+    // The lines before the error are out; an unfinished one is not.
+    Stretch& s = edges_[1];
+    s.clear();
+    s.failed = true;
+    s.why = sourceError(src_);
+    queue_.push_back(&s);
+  } else if (!carry_.empty()) {
+    joined_.assign(carry_);
+    queue_.push_back(&lineStretch(edges_[1], joined_.size(), false));
+  }
+}

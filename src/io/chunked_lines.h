@@ -11,12 +11,23 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "io/row_parser.h"
+#include "io/source.h"
 
-class ChunkedParser {
+// Stretches of parsed lines in file order.
+class StretchSource {
+ public:
+  virtual ~StretchSource() = default;
+  // The next stretch, valid until the next call; nullptr after the last.
+  virtual Stretch* next() = 0;
+};
+
+class ChunkedParser final : public StretchSource {
  public:
   // Lines of the file open at fd (read with pread, not owned) from byte
   // start to byte end; chunkBytes per chunk; lines longer than maxLine stop
@@ -29,7 +40,7 @@ class ChunkedParser {
 
   // The next chunk's rows, in file order, valid until the next call; nullptr
   // after the last chunk.
-  Stretch* next();
+  Stretch* next() override;
 
  private:
   struct Slot {
@@ -58,4 +69,57 @@ class ChunkedParser {
   bool holding_ = false;    // the consumer holds slot current_
   bool stop_ = false;
   std::vector<std::thread> workers_;
+};
+
+// The lines of a source whose buffers are decoded side by side (BGZF): the
+// lines that lie wholly inside a buffer are parsed by the thread that
+// inflated it; the line that runs from one buffer into the next is joined
+// and parsed here, as are the buffers decoded before the work was handed
+// over (and the bytes the header's reading left unread).
+class DecodedLines final : public StretchSource, public DecodedWork {
+ public:
+  // unread: bytes already taken from src but not parsed, starting a line
+  // (kDecodedPadding readable bytes after them). The parser must outlive
+  // this object.
+  DecodedLines(ByteSource& src, std::string_view unread, const RowParser& parser, size_t maxLine);
+  ~DecodedLines() override;
+  // False when the source decodes nothing side by side: then unused.
+  bool active() const { return workSet_; }
+  DecodedLines(const DecodedLines&) = delete;
+  DecodedLines& operator=(const DecodedLines&) = delete;
+
+  // Stretches in file order: the line joined across a buffer's start, then
+  // the buffer's inner lines, and at the end a last line without a line feed.
+  Stretch* next() override;
+  void decoded(uint64_t index, const char* data, size_t size) override;
+
+  // The lines inside one buffer: those after its first line feed that end
+  // with a line feed; head: the bytes before the first line feed (all of
+  // them when there is none); tail: the bytes after the last one.
+  struct Inner {
+    Stretch stretch;
+    bool newline = false;
+    size_t headEnd = 0, tailStart = 0;
+  };
+
+ private:
+  void parseInner(const char* data, size_t size, Inner& inner) const;
+  void take();
+  Stretch& lineStretch(Stretch& s, size_t length, bool hadLineFeed);
+  void tooLong();
+
+  ByteSource& src_;
+  std::string_view unread_;
+  const RowParser& parser_;
+  size_t maxLine_;
+  bool workSet_ = false;
+  std::vector<Inner> ring_;  // by buffer number, for the buffers the inflaters parse
+  Inner own_;                // a buffer parsed here
+  std::string carry_;        // the line that goes on into the next buffer
+  std::string joined_;       // a joined line, with padding
+  Stretch edges_[2];         // the joined line, the last line
+  std::vector<Stretch*> queue_;
+  size_t queuePos_ = 0;
+  bool unreadTaken_ = false;
+  bool ended_ = false;
 };

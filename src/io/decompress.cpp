@@ -252,7 +252,7 @@ int bgzfMember(const unsigned char* in, size_t n, size_t& blockSize, size_t& hea
 }
 
 bool inflateBgzfMember(const unsigned char* member, size_t blockSize, size_t headerSize,
-                       unsigned char* out, size_t& outLen) {
+                       unsigned char* out, size_t outCap, size_t& outLen) {
   const unsigned char* trailer = member + blockSize - 8;
   const size_t isize = le32(trailer + 4);
   if (isize > kBgzfMaxBlock) return false;
@@ -262,26 +262,29 @@ bool inflateBgzfMember(const unsigned char* member, size_t blockSize, size_t hea
   st.crc_flag = ISAL_GZIP_NO_HDR_VER;  // checks the CRC and length trailer
   st.next_in = const_cast<unsigned char*>(member + headerSize);
   st.avail_in = static_cast<uint32_t>(blockSize - headerSize);
+  const uint32_t room = static_cast<uint32_t>(std::min<size_t>(outCap, UINT32_MAX));
   st.next_out = out;
-  st.avail_out = static_cast<uint32_t>(kBgzfMaxBlock);
+  st.avail_out = room;
   if (isal_inflate(&st) != ISAL_DECOMP_OK || st.block_state != ISAL_BLOCK_FINISH) return false;
-  outLen = kBgzfMaxBlock - st.avail_out;
+  outLen = room - st.avail_out;
   return outLen == isize && st.avail_in == 0;
 #elif defined(PEAKLOOM_HAVE_ZLIB)
   z_stream zs{};
   if (inflateInit2(&zs, -15) != Z_OK) return false;
   zs.next_in = const_cast<unsigned char*>(member + headerSize);
   zs.avail_in = static_cast<uInt>(blockSize - headerSize - 8);
+  const uInt room = static_cast<uInt>(std::min<size_t>(outCap, UINT32_MAX));
   zs.next_out = out;
-  zs.avail_out = static_cast<uInt>(kBgzfMaxBlock);
+  zs.avail_out = room;
   const int r = inflate(&zs, Z_FINISH);
-  outLen = kBgzfMaxBlock - zs.avail_out;
+  outLen = room - zs.avail_out;
   const bool whole = r == Z_STREAM_END && zs.avail_in == 0;
   inflateEnd(&zs);
   return whole && outLen == isize && crc32(0, out, static_cast<uInt>(outLen)) == le32(trailer);
 #else
   (void)trailer;
   (void)out;
+  (void)outCap;
   (void)outLen;
   return false;
 #endif

@@ -45,7 +45,8 @@ inline constexpr size_t kBgzfMaxBlock = size_t{1} << 16;
 // in blockSize, its header's in headerSize), 0 when more bytes are needed to
 // tell, -1 when they do not.
 int bgzfMember(const unsigned char* in, size_t n, size_t& blockSize, size_t& headerSize);
-// Inflates one whole BGZF member into out (room for kBgzfMaxBlock bytes),
-// checking its CRC and length; the bytes made in outLen. False when damaged.
+// Inflates one whole BGZF member into out (room for outCap bytes, at least
+// kBgzfMaxBlock; more room lets the decoder write without staging), checking
+// its CRC and length; the bytes made in outLen. False when damaged.
 bool inflateBgzfMember(const unsigned char* member, size_t blockSize, size_t headerSize,
-                       unsigned char* out, size_t& outLen);
+                       unsigned char* out, size_t outCap, size_t& outLen);

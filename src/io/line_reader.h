@@ -38,6 +38,9 @@ class LineReader {
   // meaningful only while the bytes pass through undecoded (bytesAsRead()).
   uint64_t consumed() const { return dropped_ + pos_; }
   bool bytesAsRead() const { return enc_ == Encoding::kBytes; }
+  // The bytes taken from the source and not yet handed out as lines (as
+  // read: meaningful only while bytesAsRead()); readable up to readableEnd().
+  std::string_view unread() const { return {buf_.data() + pos_, end_ - pos_}; }
   // Bytes after a line, up to here, may be read (their contents mean nothing):
   // a row scanner can then look at whole blocks past a short line's end.
   const char* readableEnd() const { return buf_.data() + buf_.size(); }

@@ -38,9 +38,10 @@ struct InputState {
   LineReader lines;
   InputLayout layout;
   std::unique_ptr<RowParser> parser;
-  // Lines parsed side by side (plain files with several read threads), or by
-  // this thread into one stretch at a time.
-  std::unique_ptr<ChunkedParser> chunks;
+  // Lines parsed side by side (with several read threads: plain files in
+  // chunks, BGZF files by their inflating threads), or by this thread into
+  // one stretch at a time.
+  std::unique_ptr<StretchSource> chunks;
   Stretch stretch;
   int64_t lineBase = 0;  // lines before the current chunk
   bool ended = false;    // every line has been parsed
@@ -78,6 +79,13 @@ bool AssocReader::readFailed() {
   return fail(ReadError::CannotRead);
 }
 
+SourceSizes AssocReader::sourceSizes() const {
+  SourceSizes sizes;
+  sizes.slotBytes = s_.decodedBytes;
+  sizes.inflaters = s_.readThreads;
+  return sizes;
+}
+
 bool AssocReader::open(const std::string& filename) {
   filename_ = filename;
   headerSkipped_ = false;
@@ -86,7 +94,7 @@ bool AssocReader::open(const std::string& filename) {
   errorReason_.clear();
   counts_ = InputCounts{};
   ByteSourcePtr src =
-      filename == kStandardInput ? openStandardInput() : openSource(filename, s_.readThreads);
+      filename == kStandardInput ? openStandardInput() : openSourceSized(filename, sourceSizes());
   if (!src) {
     errorReason_ = std::strerror(errno);
     return fail(ReadError::NotFound);
@@ -106,6 +114,14 @@ bool AssocReader::open(const std::string& filename) {
     in.lineBase = in.lines.lineNumber();
     in.chunks = std::make_unique<ChunkedParser>(fd, in.lines.consumed(), size, *in.parser,
                                                 s_.readThreads, s_.chunkBytes, s_.maxLineBytes);
+  } else if (s_.readThreads > 1 && in.lines.bytesAsRead() && !in.lines.failed()) {
+    // BGZF members inflated side by side: their threads parse the lines too.
+    auto decoded =
+        std::make_unique<DecodedLines>(*in.src, in.lines.unread(), *in.parser, s_.maxLineBytes);
+    if (decoded->active()) {
+      in.lineBase = in.lines.lineNumber();
+      in.chunks = std::move(decoded);
+    }
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include "base/defaults.h"
 #include "io/line_reader.h"
 #include "io/row_parser.h"
+#include "io/source_sizes.h"
 
 struct ReadSettings {
   std::string separator = "\t";
@@ -53,6 +54,7 @@ struct ReadSettings {
   size_t chunkBytes = size_t{1} << 20;            // lines parsed as one piece by one thread
   size_t blockBytes = LineReader::kDefaultBlock;  // read at a time
   size_t maxLineBytes = LineReader::kMaxLine;     // longer lines end the input with an error
+  size_t decodedBytes = SourceSizes{}.slotBytes;  // decoded bytes handed over at a time
 };
 
 // The name that reads standard input.
@@ -99,6 +101,7 @@ class AssocReader {
   const char* compression() const { return compression_; }
 
  private:
+  SourceSizes sourceSizes() const;
   bool fail(ReadError e);
   bool readFailed();
   bool readHeader();

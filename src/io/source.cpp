@@ -33,6 +33,7 @@ struct Slot {
   bool last = false;    // nothing follows this buffer
   bool failed = false;  // and the input ended in an error after its bytes
   bool ready = false;   // filled, for the caller to read
+  bool worked = false;  // the decoded work has seen its bytes
   // BGZF: the whole members this buffer is inflated from, back to back.
   std::vector<unsigned char> packed;
   std::vector<std::pair<size_t, size_t>> members;  // size and header size of each
@@ -64,6 +65,7 @@ struct ByteSource {
   std::vector<unsigned char> inBuf;  // compressed bytes, worker side
   std::mutex mu;
   std::condition_variable readyCv, freedCv;
+  std::condition_variable packedCv;  // inflaters wait here for packed slots
   size_t published = 0, released = 0;
   bool stop = false;
   std::thread worker;
@@ -79,6 +81,12 @@ struct ByteSource {
   size_t packed = 0;         // slots handed to the inflaters
   size_t inflated = 0;       // slots taken by an inflater
   bool packingDone = false;  // no slot will be packed any more
+  // Work an inflater does on the bytes it made, and how many are doing it.
+  DecodedWork* work = nullptr;
+  int working = 0;
+  std::condition_variable workDoneCv;
+  // Caller side: the last buffer has been handed out by nextDecoded.
+  bool lastGiven = false;
 
   void decodeAhead();
   void decodeStream(std::vector<unsigned char> rest, bool inputEnded);
@@ -87,6 +95,7 @@ struct ByteSource {
   // The worker publishes slot published % n, filled.
   void publish(Slot& slot);
   long readDecoded(char* buf, size_t cap);
+  void nextDecoded(DecodedPiece& piece);
   long readPlain(char* buf, size_t cap);
 };
 
@@ -98,6 +107,7 @@ ByteSource::~ByteSource() {
     }
     freedCv.notify_all();
     readyCv.notify_all();
+    packedCv.notify_all();
     worker.join();
   }
   if (fd >= 0) ::close(fd);
@@ -106,6 +116,7 @@ ByteSource::~ByteSource() {
 void ByteSource::publish(Slot& slot) {
   {
     std::lock_guard<std::mutex> lock(mu);
+    slot.worked = false;
     slot.ready = true;
     ++published;
   }
@@ -228,7 +239,7 @@ void ByteSource::decodeBgzf() {
       std::lock_guard<std::mutex> lock(mu);
       packingDone = true;
     }
-    readyCv.notify_all();
+    packedCv.notify_all();
     for (std::thread& t : inflaters) t.join();
   };
   bool notBgzf = false;
@@ -278,7 +289,7 @@ void ByteSource::decodeBgzf() {
       std::lock_guard<std::mutex> lock(mu);
       ++packed;
     }
-    readyCv.notify_all();
+    packedCv.notify_one();
     if (ended || notBgzf) break;
   }
   // The inflaters finish the slots packed so far, then end.
@@ -296,7 +307,7 @@ void ByteSource::inflateSlots() {
     size_t k;
     {
       std::unique_lock<std::mutex> lock(mu);
-      readyCv.wait(lock, [&] { return stop || packingDone || inflated < packed; });
+      packedCv.wait(lock, [&] { return stop || packingDone || inflated < packed; });
       if (stop || inflated >= packed) return;
       k = inflated++;
     }
@@ -307,15 +318,27 @@ void ByteSource::inflateSlots() {
     for (const auto& [blockSize, headerSize] : slot.members) {
       size_t outLen = 0;
       if (!inflateBgzfMember(slot.packed.data() + offset, blockSize, headerSize,
-                             slot.data.get() + made, outLen)) {
+                             slot.data.get() + made, sizes.slotBytes - made, outLen)) {
         bad = true;
         break;
       }
       made += outLen;
       offset += blockSize;
     }
+    DecodedWork* w = nullptr;
     {
       std::lock_guard<std::mutex> lock(mu);
+      w = work;
+      if (w) ++working;
+    }
+    if (w) {
+      std::memset(slot.data.get() + made, 0, kDecodedPadding);
+      w->decoded(k, reinterpret_cast<const char*>(slot.data.get()), made);
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (w && --working == 0) workDoneCv.notify_all();
+      slot.worked = w != nullptr;
       slot.size = made;
       if (bad) {
         slot.last = slot.failed = true;
@@ -344,6 +367,44 @@ long ByteSource::readDecoded(char* buf, size_t cap) {
       return static_cast<long>(k);
     }
     if (slot.last) return slot.failed ? -1 : 0;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      slot.ready = false;
+      ++released;
+    }
+    freedCv.notify_all();
+    holding = false;
+    pos = 0;
+  }
+}
+
+void ByteSource::nextDecoded(DecodedPiece& piece) {
+  const size_t n = slots.size();
+  for (;;) {
+    if (!holding) {
+      std::unique_lock<std::mutex> lock(mu);
+      readyCv.wait(lock, [&] { return slots[released % n].ready; });
+      holding = true;
+    }
+    Slot& slot = slots[released % n];
+    if (pos < slot.size || (slot.last && !lastGiven)) {
+      piece.data = reinterpret_cast<const char*>(slot.data.get()) + pos;
+      piece.size = slot.size - pos;
+      piece.index = released;
+      piece.worked = slot.worked && pos == 0;
+      piece.last = slot.last;
+      piece.failed = slot.failed;
+      if (!piece.worked) std::memset(slot.data.get() + slot.size, 0, kDecodedPadding);
+      pos = slot.size;
+      lastGiven = slot.last;
+      return;
+    }
+    if (slot.last) {
+      piece = DecodedPiece{};
+      piece.last = true;
+      piece.failed = slot.failed;
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(mu);
       slot.ready = false;
@@ -440,7 +501,8 @@ ByteSourcePtr sourceOnFd(int fd, const SourceSizes& sizes) {
     s->sizes.slotBytes = std::max(s->sizes.slotBytes, kBgzfMaxBlock);
   }
   s->slots.resize(s->sizes.slots);
-  for (Slot& slot : s->slots) slot.data.reset(new unsigned char[s->sizes.slotBytes]);
+  for (Slot& slot : s->slots)
+    slot.data.reset(new unsigned char[s->sizes.slotBytes + kDecodedPadding]);
   try {
     s->worker = std::thread(&ByteSource::decodeAhead, s.get());
   } catch (const std::system_error&) {
@@ -470,6 +532,26 @@ bool sourceIsPlainFile(const ByteSource& src, int& fd, uint64_t& size) {
   fd = src.fd;
   size = static_cast<uint64_t>(st.st_size);
   return true;
+}
+
+bool setDecodedWork(ByteSource& src, DecodedWork* work) {
+  if (!src.decoder || src.sizes.inflaters < 2 || src.format != InputFormat::Gzip) return false;
+  std::unique_lock<std::mutex> lock(src.mu);
+  src.work = work;
+  // Gone work must not be called any more.
+  src.workDoneCv.wait(lock, [&] { return src.working == 0; });
+  return true;
+}
+
+size_t sourceBuffers(const ByteSource& src) { return src.slots.size(); }
+
+void nextDecoded(ByteSource& src, DecodedPiece& piece) {
+  if (src.failed) {
+    piece = DecodedPiece{};
+    piece.last = piece.failed = true;
+    return;
+  }
+  src.nextDecoded(piece);
 }
 
 long readSource(ByteSource& src, char* buf, size_t cap) {

@@ -60,6 +60,8 @@ ReadSettings settingsFrom(uint32_t w) {
   const uint32_t h = w * 2654435761u;
   s.readThreads = static_cast<int>(1 + (h >> 30) % 3);
   s.chunkBytes = kChunk[(h >> 26) & 7];
+  // Buffers of one BGZF member each: every member boundary is a buffer's.
+  if ((h >> 20) & 1) s.decodedBytes = 1;
   return s;
 }
 
@@ -71,7 +73,8 @@ std::string describe(const ReadSettings& s) {
   if (!s.lname.empty()) d += " names " + s.lname + "," + s.pname + "," + s.chrname;
   return d + " missing " + shown(s.missing.front()) + " inlimit " + bitsOf(s.inlimit) + " block " +
          std::to_string(s.blockBytes) + " max line " + std::to_string(s.maxLineBytes) +
-         " threads " + std::to_string(s.readThreads) + " chunk " + std::to_string(s.chunkBytes);
+         " threads " + std::to_string(s.readThreads) + " chunk " + std::to_string(s.chunkBytes) +
+         " decoded " + std::to_string(s.decodedBytes);
 }
 
 struct Batch {
@@ -277,6 +280,7 @@ void checkSettings(const MemFile& file, std::string_view bytes, const ReadSettin
   large.maxLineBytes = LineReader::kMaxLine;
   large.readThreads = 1;
   large.chunkBytes = ReadSettings{}.chunkBytes;
+  large.decodedBytes = ReadSettings{}.decodedBytes;
   const Outcome a = readAll(file.path(), small);
   const Outcome b = readAll(file.path(), large);
   // Messages are made only for a finding.

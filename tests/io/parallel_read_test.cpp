@@ -9,6 +9,7 @@
 
 #include "base/numtext.h"
 #include "io/reader.h"
+#include "support/bgzf_writer.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -60,6 +61,48 @@ void expectSameAtEveryCut(const std::string& path, ReadSettings s,
   }
 }
 
+// Text read from a plain file by one thread, and from BGZF files of many
+// member sizes whose members are inflated, and their lines parsed, side by
+// side: buffers of one member or of four, header read in tiny blocks or in
+// one.
+void expectSameFromBgzf(const std::string& text, ReadSettings s,
+                        const std::vector<size_t>& memberSizes) {
+  TempDir dir;
+  writeFile(dir.file("in"), text);
+  s.readThreads = 1;
+  const std::string one = readAll(dir.file("in"), s);
+  for (size_t member : memberSizes) {
+    writeFile(dir.file("in"), bgzfOf(text, member));
+    for (int threads : {2, 3}) {
+      for (size_t decoded : {size_t{1}, size_t{256} << 10}) {
+        for (size_t block : {size_t{64}, ReadSettings{}.blockBytes}) {
+          s.readThreads = threads;
+          s.decodedBytes = decoded;
+          s.blockBytes = block;
+          EXPECT_EQ(readAll(dir.file("in"), s), one)
+              << "member " << member << " threads " << threads << " buffer " << decoded << " block "
+              << block;
+        }
+      }
+    }
+  }
+}
+
+const std::string kOddText =
+    // Unsorted, with every kind of row that is not kept, CRLF line ends, empty
+    // lines, a label that comes back, and a last line without a line feed.
+    "CHR\tBP\tSNP\tA1\tA2\tB\tSE\tP\r\n"
+    "1\t100\trs1\tA\tC\t0\t0\t1e-5\r\n"
+    "1\t50\trs2\tA\tC\t0\t0\t1e-6\r\n"
+    "\r\n"
+    "1\t60\n"
+    "2\t70\trs3\tA\tC\t0\t0\tNA\n"
+    "2\t80\trs4\tA\tC\t0\t0\t0\n"
+    "2\t90.5\trs5\tA\tC\t0\t0\t1e-7\n"
+    "2\t95\trs6\tA\tC\t0\t0\t0.5\n\n\n"
+    "1\t30\trs7\tA\tC\t0\t0\t1e-400\n"
+    "1\t20\trs8\tA\tC\t0\t0\t2e-9";
+
 }  // namespace
 
 TEST(ParallelRead, SameBatchesAtEveryChunkBoundary) {
@@ -69,20 +112,7 @@ TEST(ParallelRead, SameBatchesAtEveryChunkBoundary) {
   expectSameAtEveryCut(kFixtures + "sim.tsv", settings(), chunks);
 
   TempDir dir;
-  // Unsorted, with every kind of row that is not kept, CRLF line ends, empty
-  // lines, a label that comes back, and a last line without a line feed.
-  const std::string odd =
-      "CHR\tBP\tSNP\tA1\tA2\tB\tSE\tP\r\n"
-      "1\t100\trs1\tA\tC\t0\t0\t1e-5\r\n"
-      "1\t50\trs2\tA\tC\t0\t0\t1e-6\r\n"
-      "\r\n"
-      "1\t60\n"
-      "2\t70\trs3\tA\tC\t0\t0\tNA\n"
-      "2\t80\trs4\tA\tC\t0\t0\t0\n"
-      "2\t90.5\trs5\tA\tC\t0\t0\t1e-7\n"
-      "2\t95\trs6\tA\tC\t0\t0\t0.5\n\n\n"
-      "1\t30\trs7\tA\tC\t0\t0\t1e-400\n"
-      "1\t20\trs8\tA\tC\t0\t0\t2e-9";
+  const std::string& odd = kOddText;
   writeFile(dir.file("odd.tsv"), odd);
   std::vector<size_t> all;
   for (size_t c = 1; c <= odd.size() + 1; ++c) all.push_back(c);
@@ -116,4 +146,72 @@ TEST(ParallelRead, LongLinesAndTheLineLimit) {
   expectSameAtEveryCut(dir.file("long.tsv"), s, {8, 50, 100, 1000});
   s.readThreads = 1;
   EXPECT_NE(readAll(dir.file("long.tsv"), s).find("line 3"), std::string::npos);
+}
+
+// BGZF members inflated side by side are parsed by the inflating threads; the
+// line that runs from one buffer into the next (a carriage return at one
+// buffer's end, its line feed at the next one's start) is joined.
+TEST(ParallelRead, BgzfLinesAtEveryMemberBoundary) {
+  std::vector<size_t> small;
+  for (size_t m = 1; m <= 12; ++m) small.push_back(m);
+  for (size_t m : {size_t{31}, size_t{100}, kOddText.size()}) small.push_back(m);
+  expectSameFromBgzf(kOddText, settings(), small);
+  expectSameFromBgzf(readFile(kFixtures + "sim.tsv"), settings(), {97, 4096, 65536});
+
+  std::string chr1 = "CHR\tBP\tSNP\tA1\tA2\tB\tSE\tP\n";
+  for (int i = 0; i < 40; ++i)
+    chr1 += "1\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
+  std::string chr2;
+  for (int i = 0; i < 40; ++i)
+    chr2 += "2\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
+  // A member boundary exactly where the chromosome changes.
+  expectSameFromBgzf(chr1 + chr2, settings(), {chr1.size(), chr1.size() / 2});
+}
+
+TEST(ParallelRead, BgzfLineLimitAndDamage) {
+  std::string text = "CHR\tBP\tSNP\tA1\tA2\tB\tSE\tP\n1\t10\trs\tA\tC\t0\t0\t1e-5\n";
+  text += "1\t20\t" + std::string(300, 'x') + "\tA\tC\t0\t0\t1e-5\n";  // crosses many members
+  text += "2\t30\trs\tA\tC\t0\t0\t1e-5\n";
+  ReadSettings s = settings();
+  expectSameFromBgzf(text, s, {8, 50, 1000});
+  // Over the limit, inside a buffer or joined across buffers: the same line
+  // number, the batches before it handed out.
+  s.maxLineBytes = 200;
+  expectSameFromBgzf(text, s, {8, 50, 1000});
+
+  // A damaged member: the batches finished before it are handed out, then
+  // the error, as when one thread inflates one member after the other.
+  const std::string header = "CHR\tBP\tSNP\tA1\tA2\tB\tSE\tP\n";
+  std::string rows;
+  for (int i = 0; i < 60; ++i)
+    rows +=
+        std::to_string(1 + i / 6) + "\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
+  const size_t line = rows.size() / 60;
+  // The header's member (without the end-of-file member), then members of two
+  // rows each; the eleventh of those has a byte of its data flipped.
+  std::string damaged = bgzfOf(header, header.size());
+  damaged.resize(damaged.size() - 28);
+  std::string data = bgzfOf(rows, 2 * line);
+  size_t at = 0;
+  for (int m = 0; m < 10; ++m)
+    at += 1 + (static_cast<unsigned char>(data[at + 16]) | static_cast<unsigned char>(data[at + 17])
+                                                               << 8);
+  data[at + 20] = static_cast<char>(data[at + 20] ^ 0x55);
+  TempDir dir;
+  writeFile(dir.file("damaged"), damaged + data);
+  s = settings();
+  s.readThreads = 1;
+  const std::string one = readAll(dir.file("damaged"), s);
+  EXPECT_NE(one.find("\n3: 1012@5"), std::string::npos) << one;
+  EXPECT_EQ(one.find("1020@"), std::string::npos) << one;
+  EXPECT_NE(one.find("error " + std::to_string(static_cast<int>(ReadError::CannotRead))),
+            std::string::npos)
+      << one;
+  for (int threads : {2, 3}) {
+    for (size_t decoded : {size_t{1}, size_t{256} << 10}) {
+      s.readThreads = threads;
+      s.decodedBytes = decoded;
+      EXPECT_EQ(readAll(dir.file("damaged"), s), one) << threads << " " << decoded;
+    }
+  }
 }

@@ -1,0 +1,46 @@
+#include "support/bgzf_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+void putLe(std::string& s, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// One member: a gzip header whose extra field "BC" holds the member's size - 1.
+std::string member(std::string_view data) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  std::string body(deflateBound(&zs, static_cast<uLong>(data.size())) + 16, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(body.data());
+  zs.avail_out = static_cast<uInt>(body.size());
+  const int r = deflate(&zs, Z_FINISH);
+  body.resize(zs.total_out);
+  deflateEnd(&zs);
+  if (r != Z_STREAM_END) throw std::runtime_error("deflate");
+  std::string m("\x1f\x8b\x08\x04\x00\x00\x00\x00\x00\xff\x06\x00" "BC\x02\x00", 16);
+  putLe(m, static_cast<uint32_t>(16 + 2 + body.size() + 8 - 1), 2);
+  m += body;
+  const uLong crc =
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+  putLe(m, static_cast<uint32_t>(crc), 4);
+  putLe(m, static_cast<uint32_t>(data.size()), 4);
+  return m;
+}
+
+}  // namespace
+
+std::string bgzfOf(std::string_view text, size_t memberBytes) {
+  memberBytes = std::max<size_t>(memberBytes, 1);
+  std::string out;
+  for (size_t at = 0; at < text.size(); at += memberBytes)
+    out += member(text.substr(at, memberBytes));
+  return out + member("");
+}
