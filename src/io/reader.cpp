@@ -26,13 +26,15 @@ namespace {
 // Memory for the label tracking stays bounded when the label column holds
 // something else (a marker name): past this many labels it stops.
 constexpr size_t kMaxTrackedLabels = 1 << 16;
+// The first block of a file whose lines are then parsed in chunks.
+constexpr size_t kHeaderBlock = size_t{64} << 10;
 
 }  // namespace
 
 // One open input and the state of its row loop.
 struct InputState {
-  InputState(ByteSourcePtr source, const ReadSettings& s)
-      : src(std::move(source)), lines(*src, s.blockBytes, s.maxLineBytes) {}
+  InputState(ByteSourcePtr source, const ReadSettings& s, size_t block)
+      : src(std::move(source)), lines(*src, block, s.maxLineBytes) {}
 
   ByteSourcePtr src;
   LineReader lines;
@@ -101,16 +103,24 @@ bool AssocReader::open(const std::string& filename) {
   }
   compression_ = formatName(sourceFormat(*src));
   if (sourceLacksDecoder(*src)) return fail(ReadError::NoDecoder);
-  in_ = std::make_unique<InputState>(std::move(src), s_);
+  // A plain file read in chunks side by side, or a gzip file whose BGZF
+  // members are inflated and parsed side by side, is read here only up to
+  // its header's end: a small first block is enough (it grows for a long
+  // line).
+  int fd = -1;
+  uint64_t size = 0;
+  const bool chunked = s_.readThreads > 1 && sourceIsPlainFile(*src, fd, size);
+  const bool sideBySide =
+      chunked || (s_.readThreads > 1 && sourceFormat(*src) == InputFormat::Gzip);
+  const size_t block = sideBySide ? std::min(s_.blockBytes, kHeaderBlock) : s_.blockBytes;
+  in_ = std::make_unique<InputState>(std::move(src), s_, block);
   if (!readHeader()) return false;
   InputState& in = *in_;
   in.layout.keepIds = in.layout.cols.idcolumn > 0;
   in.parser = std::make_unique<RowParser>(in.layout, s_.inlimit);
   // A plain file is read again from where the header ends, in chunks parsed
   // side by side.
-  int fd = -1;
-  uint64_t size = 0;
-  if (s_.readThreads > 1 && in.lines.bytesAsRead() && sourceIsPlainFile(*in.src, fd, size)) {
+  if (chunked && in.lines.bytesAsRead()) {
     in.lineBase = in.lines.lineNumber();
     in.chunks = std::make_unique<ChunkedParser>(fd, in.lines.consumed(), size, *in.parser,
                                                 s_.readThreads, s_.chunkBytes, s_.maxLineBytes);

@@ -1,5 +1,6 @@
 #include "io/row_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -52,9 +53,26 @@ inline bool positionUsable(std::string_view text, const char* readableEnd) {
   return parsePosition(text, v);
 }
 
-RowSplitter splitterFor(const InputLayout& layout) {
-  return layout.whitespace ? RowSplitter::onWhitespace(layout.cols)
-                           : RowSplitter(layout.separator, layout.cols);
+RowSplitter splitterFor(const InputLayout& layout, const RowColumns& cols) {
+  return layout.whitespace ? RowSplitter::onWhitespace(cols) : RowSplitter(layout.separator, cols);
+}
+
+// Whether the marker-name column comes before the last of the other columns.
+bool idBeforeLast(const RowColumns& c) {
+  const int32_t last =
+      std::max({c.lcolumn, c.pcolumn, c.chrcolumn, c.testcolumn, c.formatcolumn, c.samplecolumn});
+  return c.idcolumn > 0 && c.idcolumn < last;
+}
+
+RowColumns withoutId(RowColumns c) {
+  c.idcolumn = 0;
+  return c;
+}
+
+RowColumns idOnly(const RowColumns& c) {
+  RowColumns id{0, 0, 0};
+  id.idcolumn = c.idcolumn;
+  return id;
 }
 
 }  // namespace
@@ -74,7 +92,11 @@ void Stretch::clear() {
 
 RowParser::RowParser(const InputLayout& layout, double inlimit)
     : layout_(layout),
-      split_(splitterFor(layout)),
+      split_(splitterFor(layout, idBeforeLast(layout.cols) && layout.keepIds
+                                     ? withoutId(layout.cols)
+                                     : layout.cols)),
+      idLater_(idBeforeLast(layout.cols) && layout.keepIds),
+      idSplit_(splitterFor(layout, idOnly(layout.cols))),
       pvalues_(inlimit, layout.log10p),
       missingOne_(layout.missing.size() == 1),
       missing_(missingOne_ ? std::string_view(layout.missing.front()) : std::string_view()) {}
@@ -111,6 +133,7 @@ void RowParser::add(std::string_view line, int64_t lineNo, const char* readableE
     } else if (fate == PValueFate::AboveLimit) {
       why = NotKept::AboveLimit;
     } else {
+      if (idLater_) idSplit_.locate(line, readableEnd, f);
       keep(*run, pos, strength, f, lineNo);
       ++counts.kept;
       return;

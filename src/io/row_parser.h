@@ -101,6 +101,10 @@ class RowParser {
 
   const InputLayout& layout_;
   RowSplitter split_;
+  // The marker name is looked for only in kept rows when a row that has the
+  // other columns has it too (its column comes before the last of them).
+  bool idLater_;
+  RowSplitter idSplit_;
   PValueReader pvalues_;
   bool missingOne_;
   std::string_view missing_;  // the one marker

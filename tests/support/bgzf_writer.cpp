@@ -25,7 +25,10 @@ std::string member(std::string_view data) {
   body.resize(zs.total_out);
   deflateEnd(&zs);
   if (r != Z_STREAM_END) throw std::runtime_error("deflate");
-  std::string m("\x1f\x8b\x08\x04\x00\x00\x00\x00\x00\xff\x06\x00" "BC\x02\x00", 16);
+  std::string m(
+      "\x1f\x8b\x08\x04\x00\x00\x00\x00\x00\xff\x06\x00"
+      "BC\x02\x00",
+      16);
   putLe(m, static_cast<uint32_t>(16 + 2 + body.size() + 8 - 1), 2);
   m += body;
   const uLong crc =
