@@ -296,9 +296,36 @@ Pixel toPixel(double x, double y) {
 }
 
 size_t mergePixels(std::vector<Pixel>& px) {
-  std::sort(px.begin(), px.end(),
-            [](const Pixel& a, const Pixel& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
-  px.erase(std::unique(px.begin(), px.end()), px.end());
+  if (px.empty()) return 0;
+  int64_t x0 = px[0].x, x1 = x0, y0 = px[0].y, y1 = y0;
+  for (const Pixel& p : px) {
+    x0 = std::min<int64_t>(x0, p.x);
+    x1 = std::max<int64_t>(x1, p.x);
+    y0 = std::min<int64_t>(y0, p.y);
+    y1 = std::max<int64_t>(y1, p.y);
+  }
+  const int64_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+  constexpr int64_t kMaxGrid = int64_t{1} << 24;
+  if (w > kMaxGrid / h || w * h > kMaxGrid) {
+    std::sort(px.begin(), px.end(),
+              [](const Pixel& a, const Pixel& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    px.erase(std::unique(px.begin(), px.end()), px.end());
+    return px.size();
+  }
+  // The points cover a picture's worth of pixels: mark them on a grid, column
+  // after column, and read the marks back in that order (by x, then y).
+  std::vector<uint64_t> grid(static_cast<size_t>((w * h + 63) / 64));
+  for (const Pixel& p : px) {
+    const auto i = static_cast<uint64_t>((p.x - x0) * h + (p.y - y0));
+    grid[i / 64] |= uint64_t{1} << (i % 64);
+  }
+  px.clear();
+  for (size_t k = 0; k < grid.size(); ++k) {
+    for (uint64_t bits = grid[k]; bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<int64_t>(k * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+      px.push_back(Pixel{static_cast<int32_t>(x0 + i / h), static_cast<int32_t>(y0 + i % h)});
+    }
+  }
   return px.size();
 }
 

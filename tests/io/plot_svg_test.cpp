@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <random>
@@ -275,6 +276,11 @@ TEST(PlotLayout, PixelMerging) {
   }));
   std::vector<Pixel> none;
   EXPECT_EQ(mergePixels(none), 0u);
+  // Pixels far apart (a picture of any size): the same order and merging.
+  std::vector<Pixel> far = {{INT32_MAX, 5}, {0, 0}, {INT32_MIN, 9}, {0, 0}, {INT32_MAX, -5}};
+  EXPECT_EQ(mergePixels(far), 4u);
+  const std::vector<Pixel> farWant = {{INT32_MIN, 9}, {0, 0}, {INT32_MAX, -5}, {INT32_MAX, 5}};
+  EXPECT_EQ(far, farWant);
 }
 
 TEST(PlotLayout, XmlText) {
