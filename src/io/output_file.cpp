@@ -68,14 +68,24 @@ void OutputFile::fail(const std::string& why) {
 }
 
 void OutputFile::write(std::string_view text) {
+  if (buf_.empty() && text.size() >= kFlushAt) {
+    // A large text goes out as it is, without a copy.
+    put(text);
+    return;
+  }
   buf_.append(text);
   if (buf_.size() >= kFlushAt) drain();
 }
 
 void OutputFile::drain() {
+  put(buf_);
+  buf_.clear();
+}
+
+void OutputFile::put(std::string_view text) {
   size_t done = 0;
-  while (!failed_ && fd_ >= 0 && done < buf_.size()) {
-    const ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+  while (!failed_ && fd_ >= 0 && done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -85,7 +95,6 @@ void OutputFile::drain() {
       fail(n < 0 ? std::strerror(errno) : "no space left on the device");
     }
   }
-  buf_.clear();
 }
 
 bool OutputFile::flush() {

@@ -36,6 +36,8 @@ class OutputFile {
 
  private:
   void drain();
+  // Writes text to the file (nothing once a write has failed).
+  void put(std::string_view text);
   void fail(const std::string& why);
 
   int fd_ = -1;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <numeric>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "base/numtext.h"
@@ -751,6 +753,10 @@ void drawManhattan(std::string& out, const PlotSettings& s,
 
   // Markers, merged on the pixel grid per colour.
   std::vector<Pixel> px[2];
+  size_t inColour[2] = {0, 0};
+  for (size_t i = 0; i < chroms.size(); ++i) inColour[i % 2] += chroms[i].points.size();
+  px[0].reserve(inColour[0]);
+  px[1].reserve(inColour[1]);
   for (size_t i = 0; i < chroms.size(); ++i) {
     for (const PlotPoint& p : chroms[i].points) {
       if (!(p.strength >= lo)) continue;  // also drops NaN
@@ -1103,6 +1109,11 @@ void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, doubl
 
 }  // namespace
 
+namespace {
+void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
+                const std::vector<size_t>& chosen, bool panelSection);
+}  // namespace
+
 void appendPlotSvg(std::string& out, const PlotSettings& s,
                    const std::vector<PlotChromosome>& chroms, const std::vector<PlotPeak>& peaks,
                    const std::vector<PlotPanel>& panels, const std::vector<PlotLocus>& loci) {
@@ -1121,7 +1132,6 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
                    [&](size_t a, size_t b) { return panels[a].row < panels[b].row; });
 
   const double panelsTop = kDataBottom + 84;
-  const double panelW = (kWidth - 2 * kPanelMargin) / kPanelCols;
   const size_t cols = static_cast<size_t>(kPanelCols);
   const size_t rows = (chosen.size() + cols - 1) / cols;
   const bool panelSection = !panels.empty();
@@ -1129,6 +1139,12 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
   const double height =
       panelSection ? gridTop + static_cast<double>(rows) * kPanelH + 10 : kDataBottom + 64;
 
+  // Room for the whole text at once (an upper bound: pages not written to
+  // cost nothing), so that it is not copied as it grows.
+  size_t points = 0;
+  for (const auto& c : chroms) points += c.points.size();
+  out.reserve(out.size() + (size_t{64} << 10) + 24 * points + 512 * peaks.size() +
+              512 * loci.size());
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"";
   attr(out, "width", kWidth);
@@ -1140,8 +1156,34 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
   out += "\" font-family=\"sans-serif\" font-size=\"11\">\n";
   rect(out, 0, 0, kWidth, height, "fill=\"#fff\"");
 
-  drawManhattan(out, s, chroms, peaks, loci);
+  // The Manhattan plot and the panels are drawn side by side, the panels into
+  // a text of their own that follows.
+  const auto drawTop = [&] { drawManhattan(out, s, chroms, peaks, loci); };
+  std::thread top;
+  if (panelSection && !chosen.empty()) {
+    try {
+      top = std::thread(drawTop);
+    } catch (const std::system_error&) {
+      drawTop();
+    }
+  } else {
+    drawTop();
+  }
+  std::string rest;
+  drawPanels(rest, panels, chosen, panelSection);
+  if (top.joinable()) top.join();
+  out += rest;
+  out += "</svg>\n";
+}
 
+namespace {
+
+void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
+                const std::vector<size_t>& chosen, bool panelSection) {
+  const double panelsTop = kDataBottom + 84;
+  const double panelW = (kWidth - 2 * kPanelMargin) / kPanelCols;
+  const size_t cols = static_cast<size_t>(kPanelCols);
+  const double gridTop = panelsTop + 62;
   if (panelSection) {
     line(out, kPanelMargin, panelsTop - 14, kWidth - kPanelMargin, panelsTop - 14,
          "stroke=\"#ccc\"");
@@ -1185,5 +1227,6 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
       drawPanel(out, panels[chosen[k]], ox, oy, panelW);
     }
   }
-  out += "</svg>\n";
 }
+
+}  // namespace

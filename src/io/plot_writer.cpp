@@ -23,6 +23,7 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
   auto [at, added] = index_.emplace(batch.label, chroms_.size());
   if (added) chroms_.push_back(PlotChromosome{batch.label, {}});
   std::vector<PlotPoint>& points = chroms_[at->second].points;
+  points.reserve(points.size() + batch.size());
   for (size_t i = 0; i < batch.size(); ++i)
     points.push_back(PlotPoint{batch.Lvec[i], static_cast<float>(batch.Svec[i])});
   points_ += batch.size();
