@@ -110,8 +110,7 @@ bool AssocReader::open(const std::string& filename) {
   int fd = -1;
   uint64_t size = 0;
   const bool chunked = s_.readThreads > 1 && sourceIsPlainFile(*src, fd, size);
-  const bool sideBySide =
-      chunked || (s_.readThreads > 1 && sourceFormat(*src) == InputFormat::Gzip);
+  const bool sideBySide = chunked || sourceLooksSideBySide(*src);
   const size_t block = sideBySide ? std::min(s_.blockBytes, kHeaderBlock) : s_.blockBytes;
   in_ = std::make_unique<InputState>(std::move(src), s_, block);
   if (!readHeader()) return false;

@@ -545,6 +545,12 @@ bool setDecodedWork(ByteSource& src, DecodedWork* work) {
 
 size_t sourceBuffers(const ByteSource& src) { return src.slots.size(); }
 
+bool sourceLooksSideBySide(const ByteSource& src) {
+  if (!src.decoder || src.sizes.inflaters < 2 || src.format != InputFormat::Gzip) return false;
+  size_t blockSize = 0, headerSize = 0;
+  return bgzfMember(src.head, src.headLen, blockSize, headerSize) >= 0;
+}
+
 void nextDecoded(ByteSource& src, DecodedPiece& piece) {
   if (src.failed) {
     piece = DecodedPiece{};

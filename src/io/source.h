@@ -49,6 +49,9 @@ inline constexpr size_t kDecodedPadding = 64;
 // thread is in the old work). False when the source inflates nothing side by
 // side.
 bool setDecodedWork(ByteSource& src, DecodedWork* work);
+// Whether the source's first bytes may start a BGZF file that it will inflate
+// side by side (gzip whose first member has only the extra-field flag).
+bool sourceLooksSideBySide(const ByteSource& src);
 // The number of buffers between the decoding threads and the caller.
 size_t sourceBuffers(const ByteSource& src);
 
