@@ -265,7 +265,10 @@ bool inflateBgzfMember(const unsigned char* member, size_t blockSize, size_t hea
   const uint32_t room = static_cast<uint32_t>(std::min<size_t>(outCap, UINT32_MAX));
   st.next_out = out;
   st.avail_out = room;
-  if (isal_inflate(&st) != ISAL_DECOMP_OK || st.block_state != ISAL_BLOCK_FINISH) return false;
+  // The whole member is at hand and the room is enough for any member: one
+  // call, decoding straight into the output.
+  if (isal_inflate_stateless(&st) != ISAL_DECOMP_OK || st.block_state != ISAL_BLOCK_FINISH)
+    return false;
   outLen = room - st.avail_out;
   return outLen == isize && st.avail_in == 0;
 #elif defined(PEAKLOOM_HAVE_ZLIB)
