@@ -213,19 +213,28 @@ void ByteSource::decodeStream(std::vector<unsigned char> rest, bool inputEnded) 
 // after the other, as any gzip data.
 void ByteSource::decodeBgzf() {
   const size_t n = slots.size();
-  std::vector<unsigned char> buf(headLen);
-  std::memcpy(buf.data(), head, headLen);
+  // Compressed bytes read ahead, [at, len) not packed yet; never cleared
+  // (they are read over), and grown only for a member longer than usual.
+  size_t cap = headLen + sizes.readBlock + (size_t{64} << 10);
+  std::unique_ptr<unsigned char[]> buf(new unsigned char[cap]);
+  std::memcpy(buf.get(), head, headLen);
+  size_t len = headLen;
   size_t at = 0;  // the next member's first byte in buf
   bool inputEnded = false;
   const auto readMore = [&]() -> bool {
     if (at > 0) {
-      buf.erase(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(at));
+      std::memmove(buf.get(), buf.get() + at, len - at);
+      len -= at;
       at = 0;
     }
-    const size_t had = buf.size();
-    buf.resize(had + sizes.readBlock);
-    const long got = readFd(fd, buf.data() + had, sizes.readBlock);
-    buf.resize(had + static_cast<size_t>(std::max(got, 0L)));
+    if (cap - len < sizes.readBlock) {
+      cap = len + sizes.readBlock;
+      std::unique_ptr<unsigned char[]> more(new unsigned char[cap]);
+      std::memcpy(more.get(), buf.get(), len);
+      buf = std::move(more);
+    }
+    const long got = readFd(fd, buf.get() + len, sizes.readBlock);
+    len += static_cast<size_t>(std::max(got, 0L));
     if (got < 0) {
       why = std::strerror(errno);
       return false;
@@ -251,6 +260,9 @@ void ByteSource::decodeBgzf() {
     }
     Slot& slot = slots[slotNo % n];
     slot.packed.clear();
+    // Room for the most members a slot takes (pages not written cost nothing),
+    // so that packing never moves what is packed.
+    slot.packed.reserve(std::max<size_t>(sizes.slotBytes / kBgzfMaxBlock, 1) * kBgzfMaxBlock);
     slot.members.clear();
     slot.size = 0;
     slot.last = slot.failed = false;
@@ -258,11 +270,11 @@ void ByteSource::decodeBgzf() {
     bool ended = false, bad = false;
     while (slot.members.size() < std::max<size_t>(sizes.slotBytes / kBgzfMaxBlock, 1)) {
       size_t blockSize = 0, headerSize = 0;
-      const int member = bgzfMember(buf.data() + at, buf.size() - at, blockSize, headerSize);
-      if (member == 0 || (member == 1 && buf.size() - at < blockSize)) {
+      const int member = bgzfMember(buf.get() + at, len - at, blockSize, headerSize);
+      if (member == 0 || (member == 1 && len - at < blockSize)) {
         if (inputEnded) {
           ended = true;
-          if (buf.size() > at) {
+          if (len > at) {
             bad = true;
             why = "the gzip data end early (the file is cut short)";
           }
@@ -278,8 +290,7 @@ void ByteSource::decodeBgzf() {
         notBgzf = true;
         break;
       }
-      slot.packed.insert(slot.packed.end(), buf.begin() + static_cast<std::ptrdiff_t>(at),
-                         buf.begin() + static_cast<std::ptrdiff_t>(at + blockSize));
+      slot.packed.insert(slot.packed.end(), buf.get() + at, buf.get() + at + blockSize);
       slot.members.emplace_back(blockSize, headerSize);
       at += blockSize;
     }
@@ -297,8 +308,7 @@ void ByteSource::decodeBgzf() {
   if (!notBgzf) return;
   // The rest as any gzip data, on this thread, with the decoder made when
   // the file was opened: unused so far, it waits for a member's start.
-  decodeStream(std::vector<unsigned char>(buf.begin() + static_cast<std::ptrdiff_t>(at), buf.end()),
-               inputEnded);
+  decodeStream(std::vector<unsigned char>(buf.get() + at, buf.get() + len), inputEnded);
 }
 
 void ByteSource::inflateSlots() {
