@@ -219,15 +219,16 @@ Stretch* DecodedLines::next() {
   }
 }
 
-// The stretch of one line made of bytes held here (the joined line, the last
+// The stretch of the line held in carry_ (joined across buffers, or the last
 // line): line number 1 of its stretch; with one carriage return before its
 // line feed removed when it had one.
-Stretch& DecodedLines::lineStretch(Stretch& s, size_t length, bool hadLineFeed) {
+Stretch& DecodedLines::lineStretch(Stretch& s, bool hadLineFeed) {
   s.clear();
-  joined_.append(kDecodedPadding, '\0');
-  std::string_view line(joined_.data(), length);
+  const size_t length = carry_.size();
+  carry_.append(kDecodedPadding, '\0');
+  std::string_view line(carry_.data(), length);
   if (hadLineFeed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-  parser_.add(line, 1, joined_.data() + joined_.size(), s);
+  parser_.add(line, 1, carry_.data() + carry_.size(), s);
   s.lines = 1;
   return s;
 }
@@ -258,9 +259,8 @@ void DecodedLines::take() {
   if (in->newline) {
     // The line that ends at the buffer's first line feed.
     if (carry_.size() + in->headEnd > maxLine_) return tooLong();
-    joined_.assign(carry_);
-    joined_.append(p.data, in->headEnd);
-    queue_.push_back(&lineStretch(edges_[0], joined_.size(), true));
+    carry_.append(p.data, in->headEnd);
+    queue_.push_back(&lineStretch(edges_[0], true));
     queue_.push_back(&in->stretch);
     if (in->stretch.tooLong) {
       ended_ = true;
@@ -281,7 +281,6 @@ void DecodedLines::take() {
     s.why = sourceError(src_);
     queue_.push_back(&s);
   } else if (!carry_.empty()) {
-    joined_.assign(carry_);
-    queue_.push_back(&lineStretch(edges_[1], joined_.size(), false));
+    queue_.push_back(&lineStretch(edges_[1], false));
   }
 }

@@ -105,7 +105,7 @@ class DecodedLines final : public StretchSource, public DecodedWork {
  private:
   void parseInner(const char* data, size_t size, Inner& inner) const;
   void take();
-  Stretch& lineStretch(Stretch& s, size_t length, bool hadLineFeed);
+  Stretch& lineStretch(Stretch& s, bool hadLineFeed);
   void tooLong();
 
   ByteSource& src_;
@@ -116,7 +116,6 @@ class DecodedLines final : public StretchSource, public DecodedWork {
   std::vector<Inner> ring_;  // by buffer number, for the buffers the inflaters parse
   Inner own_;                // a buffer parsed here
   std::string carry_;        // the line that goes on into the next buffer
-  std::string joined_;       // a joined line, with padding
   Stretch edges_[2];         // the joined line, the last line
   std::vector<Stretch*> queue_;
   size_t queuePos_ = 0;
