@@ -26,6 +26,22 @@ long readAt(int fd, char* p, size_t n, uint64_t offset) {
   return static_cast<long>(done);
 }
 
+// Line lineNo of a stretch, [b, e) (e at its line feed when it has one): a
+// line longer than maxLine ends the stretch there (false); else one carriage
+// return before the line feed is dropped and the row parsed.
+bool addLine(const RowParser& parser, const char* b, const char* e, bool hadLineFeed,
+             int64_t lineNo, size_t maxLine, const char* readableEnd, Stretch& s) {
+  if (static_cast<size_t>(e - b) > maxLine) {
+    s.tooLong = lineNo;
+    s.lines = lineNo - 1;
+    return false;
+  }
+  std::string_view line(b, static_cast<size_t>(e - b));
+  if (hadLineFeed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+  parser.add(line, lineNo, readableEnd, s);
+  return true;
+}
+
 }  // namespace
 
 void ChunkedParser::Slot::reserve(size_t n, size_t keep) {
@@ -144,18 +160,9 @@ void ChunkedParser::parseChunk(uint64_t k, Slot& slot) {
       have += static_cast<size_t>(more);
       std::memset(buf + have, 0, kPadding);
     }
-    const char* b = buf + at;
-    const char* e = nl ? nl : buf + have;
-    ++lineNo;
-    if (static_cast<size_t>(e - b) > maxLine_) {
-      s.tooLong = lineNo;
-      s.lines = lineNo - 1;
+    if (!addLine(parser_, buf + at, nl ? nl : buf + have, nl != nullptr, ++lineNo, maxLine_,
+                 buf + have + kPadding, s))
       return;
-    }
-    std::string_view line(b, static_cast<size_t>(e - b));
-    // One carriage return right before the line feed is not part of the line.
-    if (nl && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    parser_.add(line, lineNo, buf + have + kPadding, s);
     at = nl ? static_cast<size_t>(nl - buf) + 1 : have;
   }
   (void)fileOffset;
@@ -194,15 +201,7 @@ void DecodedLines::parseInner(const char* data, size_t size, Inner& inner) const
   for (;;) {
     const char* e = static_cast<const char*>(std::memchr(b, '\n', static_cast<size_t>(end - b)));
     if (!e) break;
-    ++lineNo;
-    if (static_cast<size_t>(e - b) > maxLine_) {
-      s.tooLong = lineNo;
-      s.lines = lineNo - 1;
-      return;
-    }
-    std::string_view line(b, static_cast<size_t>(e - b));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    parser_.add(line, lineNo, end + kDecodedPadding, s);
+    if (!addLine(parser_, b, e, true, ++lineNo, maxLine_, end + kDecodedPadding, s)) return;
     b = e + 1;
   }
   inner.tailStart = static_cast<size_t>(b - data);

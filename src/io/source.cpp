@@ -94,6 +94,9 @@ struct ByteSource {
   void inflateSlots();
   // The worker publishes slot published % n, filled.
   void publish(Slot& slot);
+  // The caller's slot, released % n, once it is filled; and its release.
+  Slot& held();
+  void release(Slot& slot);
   long readDecoded(char* buf, size_t cap);
   void nextDecoded(DecodedPiece& piece);
   long readPlain(char* buf, size_t cap);
@@ -361,15 +364,30 @@ void ByteSource::inflateSlots() {
   }
 }
 
-long ByteSource::readDecoded(char* buf, size_t cap) {
+Slot& ByteSource::held() {
   const size_t n = slots.size();
+  if (!holding) {
+    std::unique_lock<std::mutex> lock(mu);
+    readyCv.wait(lock, [&] { return slots[released % n].ready; });
+    holding = true;
+  }
+  return slots[released % n];
+}
+
+void ByteSource::release(Slot& slot) {
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    slot.ready = false;
+    ++released;
+  }
+  freedCv.notify_all();
+  holding = false;
+  pos = 0;
+}
+
+long ByteSource::readDecoded(char* buf, size_t cap) {
   for (;;) {
-    if (!holding) {
-      std::unique_lock<std::mutex> lock(mu);
-      readyCv.wait(lock, [&] { return slots[released % n].ready; });
-      holding = true;
-    }
-    Slot& slot = slots[released % n];
+    Slot& slot = held();
     if (pos < slot.size) {
       size_t k = std::min(cap, slot.size - pos);
       std::memcpy(buf, slot.data.get() + pos, k);
@@ -377,26 +395,13 @@ long ByteSource::readDecoded(char* buf, size_t cap) {
       return static_cast<long>(k);
     }
     if (slot.last) return slot.failed ? -1 : 0;
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      slot.ready = false;
-      ++released;
-    }
-    freedCv.notify_all();
-    holding = false;
-    pos = 0;
+    release(slot);
   }
 }
 
 void ByteSource::nextDecoded(DecodedPiece& piece) {
-  const size_t n = slots.size();
   for (;;) {
-    if (!holding) {
-      std::unique_lock<std::mutex> lock(mu);
-      readyCv.wait(lock, [&] { return slots[released % n].ready; });
-      holding = true;
-    }
-    Slot& slot = slots[released % n];
+    Slot& slot = held();
     if (pos < slot.size || (slot.last && !lastGiven)) {
       piece.data = reinterpret_cast<const char*>(slot.data.get()) + pos;
       piece.size = slot.size - pos;
@@ -415,14 +420,7 @@ void ByteSource::nextDecoded(DecodedPiece& piece) {
       piece.failed = slot.failed;
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      slot.ready = false;
-      ++released;
-    }
-    freedCv.notify_all();
-    holding = false;
-    pos = 0;
+    release(slot);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "io/decompress.h"
 #include "io/source.h"
 #include "io/source_sizes.h"
+#include "support/bgzf_writer.h"
 
 namespace {
 
@@ -161,32 +162,6 @@ void putLe(std::string& s, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-// A BGZF block: a gzip member whose extra field "BC" holds its size - 1.
-std::string bgzfBlock(std::string_view data, int level) {
-  z_stream zs{};
-  deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string body(deflateBound(&zs, static_cast<uLong>(data.size())) + 16, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(body.data());
-  zs.avail_out = static_cast<uInt>(body.size());
-  FUZZ_CHECK(deflate(&zs, Z_FINISH) == Z_STREAM_END, "raw deflate");
-  body.resize(zs.total_out);
-  deflateEnd(&zs);
-  std::string m(
-      "\x1f\x8b\x08\x04\x00\x00\x00\x00\x00\xff\x06\x00"
-      "BC\x02\x00",
-      16);
-  putLe(m, static_cast<uint32_t>(16 + 2 + body.size() + 8 - 1), 2);
-  m += body;
-  putLe(m,
-        static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))),
-        4);
-  putLe(m, static_cast<uint32_t>(data.size()), 4);
-  return m;
-}
-
 #if defined(PEAKLOOM_HAVE_ZSTD)
 std::string zstdFrame(std::string_view data, uint8_t flags, int level) {
   ZSTD_CCtx* cctx = ZSTD_createCCtx();
@@ -219,7 +194,7 @@ std::string buildStream(int mode, ByteCursor& in, bool& changed) {
       s += gzipMember(part, static_cast<uint8_t>(flags >> k), level);
       if ((shape & 0x40) && k == 0) s += gzipMember("", 0, level);
     } else if (mode == 2) {
-      s += bgzfBlock(part, level);
+      s += bgzfBlockOf(part, level);
     } else {
 #if defined(PEAKLOOM_HAVE_ZSTD)
       s += zstdFrame(part, static_cast<uint8_t>(flags >> k), level);

@@ -11,10 +11,12 @@ void putLe(std::string& s, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-// One member: a gzip header whose extra field "BC" holds the member's size - 1.
-std::string member(std::string_view data) {
+}  // namespace
+
+// A gzip header whose extra field "BC" holds the member's size - 1.
+std::string bgzfBlockOf(std::string_view data, int level) {
   z_stream zs{};
-  if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::runtime_error("deflateInit2");
   std::string body(deflateBound(&zs, static_cast<uLong>(data.size())) + 16, '\0');
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -38,12 +40,10 @@ std::string member(std::string_view data) {
   return m;
 }
 
-}  // namespace
-
 std::string bgzfOf(std::string_view text, size_t memberBytes) {
   memberBytes = std::max<size_t>(memberBytes, 1);
   std::string out;
   for (size_t at = 0; at < text.size(); at += memberBytes)
-    out += member(text.substr(at, memberBytes));
-  return out + member("");
+    out += bgzfBlockOf(text.substr(at, memberBytes));
+  return out + bgzfBlockOf("");
 }
