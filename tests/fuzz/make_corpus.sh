@@ -159,7 +159,7 @@ put("fuzz_scan", "top_of_range", setting(dots=3, shrink=3) + b"\0" + absolute(0x
     + strength(3) + tower(30, spacing=9))
 put("fuzz_scan", "wrapping", setting(peak=2) + b"\0" + absolute(0x7ffffff0) + strength(2)
     + b"".join(bytes([8 << 2]) + strength(10 + i % 7) for i in range(20)))
-put("fuzz_scan", "specials", setting(dots=1, shrink=1, peak=0) + b"\0" + tower(20)
+put("fuzz_scan", "nan_inf_negative_strengths", setting(dots=1, shrink=1, peak=0) + b"\0" + tower(20)
     + b"\x04\xc8\x04\xc9\x04\xca\x04\xcb\x09\x04\xcc\x04\xcd\x40\x04\xcf" + tower(20))
 put("fuzz_scan", "repeated_unsorted", setting(dots=2) + b"\0"
     + b"".join(bytes([0 if i % 3 else 3 | (i % 5) << 2]) + strength(5 + i % 9) for i in range(80)))

@@ -311,7 +311,7 @@ TEST(PlotLayout, XmlText) {
   }
 }
 
-// ---- The document ----
+// ---- The whole picture ----
 
 struct Picture {
   PlotSettings settings{3, 5, "run.tsv", 60};
@@ -363,7 +363,7 @@ Picture smallPicture() {
   return p;
 }
 
-// Parses the document and checks what every picture must satisfy.
+// Parses the SVG text and checks what every picture must satisfy.
 XmlDoc checkedDoc(const std::string& svg) {
   XmlDoc doc = parseXml(svg);
   EXPECT_TRUE(doc.ok) << doc.error;

@@ -11,7 +11,7 @@ import zlib
 
 
 def unfilter(kind, line, prev, channels):
-    """Undoes one scanline's filter in place (PNG specification, section 9)."""
+    """Undoes one scanline's filter in place: 1 Sub, 2 Up, 3 Average, 4 Paeth."""
     n = len(line)
     if kind == 0:
         return
