@@ -121,23 +121,31 @@ TEST(ScanDifferential, ShrinkMatchesTheNestedLoop) {
   }
 }
 
+// Settings drawn from the corners that change the scan: every dots window,
+// shrink 0 to large, peak limits that report all or few peaks, inclusion
+// limits that keep all or few markers.
+static ScanSettings drawSettings(BatchMaker& make) {
+  static constexpr int32_t kDots[] = {1, 2, 3, 5, 50};
+  static constexpr double kShrinks[] = {0.0, 0.5, 2.0, 10.0};
+  static constexpr double kLimits[] = {0.0, 5.0, 7.3};
+  static constexpr double kInlimits[] = {0.001, 1e-8, 1.0};
+  ScanSettings s;
+  s.dots = kDots[make.below(5)];
+  s.shrink = kShrinks[make.below(4)];
+  s.PeakThreshold = kLimits[make.below(3)];
+  s.inlimit = kInlimits[make.below(3)];
+  return s;
+}
+
 TEST(ScanDifferential, RowsMatchByteForByte) {
   BatchMaker make(7);
-  const int32_t dots[] = {1, 2, 3, 5, 50};
-  const double shrinks[] = {0.0, 0.5, 2.0, 10.0};
-  const double limits[] = {0.0, 5.0, 7.3};
-  const double inlimits[] = {0.001, 1e-8, 1.0};
   size_t withRows = 0;
   for (int round = 0; round < 1500; ++round) {
     const uint32_t size = make.below(40);
     const int m = static_cast<int>(size == 0  ? make.below(1200)
                                    : size < 6 ? make.below(8)
                                               : make.below(400));
-    ScanSettings s;
-    s.dots = dots[make.below(5)];
-    s.shrink = shrinks[make.below(4)];
-    s.PeakThreshold = limits[make.below(3)];
-    s.inlimit = inlimits[make.below(3)];
+    const ScanSettings s = drawSettings(make);
     const ChromBatch batch = make.make(m, s.inlimit);
     const std::string expected = rowsOf(referenceAnalyze, batch, s);
     const std::string rows = rowsOf(Analyze, batch, s);
@@ -153,19 +161,11 @@ TEST(ScanDifferential, UnsortedAndRepeatedPositionsMatchByteForByte) {
   // runs, evenly spaced ones (shrink 0 keeps them so) in runs of any width:
   // the levels come in long chains.
   BatchMaker make(8);
-  const int32_t dots[] = {1, 2, 3, 5, 50};
-  const double shrinks[] = {0.0, 0.5, 2.0, 10.0};
-  const double limits[] = {0.0, 5.0, 7.3};
-  const double inlimits[] = {0.001, 1e-8, 1.0};
   size_t withRows = 0;
   for (int round = 0; round < 300; ++round) {
     // Mostly small batches: the straightforward scan is cubic on these.
     const int m = static_cast<int>(round % 100 == 0 ? 1500 + make.below(1000) : make.below(300));
-    ScanSettings s;
-    s.dots = dots[make.below(5)];
-    s.shrink = shrinks[make.below(4)];
-    s.PeakThreshold = limits[make.below(3)];
-    s.inlimit = inlimits[make.below(3)];
+    const ScanSettings s = drawSettings(make);
     const ChromBatch batch = make.makeUnsorted(m, s.inlimit);
     // Most such batches report nothing: the passes are compared too.
     reference::Work r;
