@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "io/row_fields.h"
+
 namespace {
 
 constexpr std::string_view kNA[] = {"NA"};
@@ -72,8 +74,6 @@ constexpr std::array<FormatPreset, 8> kPresets = {{
 }};
 
 const FormatPreset& preset(std::string_view name) { return *findFormat(name); }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 bool startsWithMeta(std::string_view line) { return line.starts_with("##"); }
 
@@ -173,25 +173,7 @@ std::string formatNameList() {
 }
 
 std::vector<std::string_view> splitPresetFields(std::string_view line, FieldSplit split) {
-  std::vector<std::string_view> fields;
-  if (split == FieldSplit::Whitespace) {
-    size_t i = 0;
-    while (i < line.size()) {
-      while (i < line.size() && isBlank(line[i])) ++i;
-      if (i == line.size()) break;
-      const size_t b = i;
-      while (i < line.size() && !isBlank(line[i])) ++i;
-      fields.push_back(line.substr(b, i - b));
-    }
-    return fields;
-  }
-  const char sep = split == FieldSplit::Tab ? '\t' : ' ';
-  for (size_t b = 0;;) {
-    const size_t e = line.find(sep, b);
-    fields.push_back(line.substr(b, e == std::string_view::npos ? std::string_view::npos : e - b));
-    if (e == std::string_view::npos) return fields;
-    b = e + 1;
-  }
+  return splitFields(line, split == FieldSplit::Tab ? "\t" : " ", split == FieldSplit::Whitespace);
 }
 
 std::optional<size_t> headerLineIndex(HeaderRule rule, std::span<const std::string_view> lines) {
