@@ -123,7 +123,7 @@ bool AssocReader::open(const std::string& filename) {
     in.lineBase = in.lines.lineNumber();
     in.chunks = std::make_unique<ChunkedParser>(fd, in.lines.consumed(), size, *in.parser,
                                                 s_.readThreads, s_.chunkBytes, s_.maxLineBytes);
-  } else if (s_.readThreads > 1 && in.lines.bytesAsRead() && !in.lines.failed()) {
+  } else if (sideBySide && in.lines.bytesAsRead() && !in.lines.failed()) {
     // BGZF members inflated side by side: their threads parse the lines too.
     auto decoded =
         std::make_unique<DecodedLines>(*in.src, in.lines.unread(), *in.parser, s_.maxLineBytes);

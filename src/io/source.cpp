@@ -542,8 +542,13 @@ bool sourceIsPlainFile(const ByteSource& src, int& fd, uint64_t& size) {
   return true;
 }
 
+// Gzip with more than one inflater: BGZF members are inflated side by side.
+bool inflatesSideBySide(const ByteSource& src) {
+  return src.decoder && src.sizes.inflaters > 1 && src.format == InputFormat::Gzip;
+}
+
 bool setDecodedWork(ByteSource& src, DecodedWork* work) {
-  if (!src.decoder || src.sizes.inflaters < 2 || src.format != InputFormat::Gzip) return false;
+  if (!inflatesSideBySide(src)) return false;
   std::unique_lock<std::mutex> lock(src.mu);
   src.work = work;
   // Gone work must not be called any more.
@@ -554,7 +559,7 @@ bool setDecodedWork(ByteSource& src, DecodedWork* work) {
 size_t sourceBuffers(const ByteSource& src) { return src.slots.size(); }
 
 bool sourceLooksSideBySide(const ByteSource& src) {
-  if (!src.decoder || src.sizes.inflaters < 2 || src.format != InputFormat::Gzip) return false;
+  if (!inflatesSideBySide(src)) return false;
   size_t blockSize = 0, headerSize = 0;
   return bgzfMember(src.head, src.headLen, blockSize, headerSize) >= 0;
 }
