@@ -92,10 +92,8 @@ void Stretch::clear() {
 
 RowParser::RowParser(const InputLayout& layout, double inlimit)
     : layout_(layout),
-      split_(splitterFor(layout, idBeforeLast(layout.cols) && layout.keepIds
-                                     ? withoutId(layout.cols)
-                                     : layout.cols)),
-      idLater_(idBeforeLast(layout.cols) && layout.keepIds),
+      idLater_(layout.keepIds && idBeforeLast(layout.cols)),
+      split_(splitterFor(layout, idLater_ ? withoutId(layout.cols) : layout.cols)),
       idSplit_(splitterFor(layout, idOnly(layout.cols))),
       pvalues_(inlimit, layout.log10p),
       missingOne_(layout.missing.size() == 1),

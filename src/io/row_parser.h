@@ -100,10 +100,10 @@ class RowParser {
   void keep(RowRun& run, int32_t pos, double strength, const RowFields& f, int64_t lineNo) const;
 
   const InputLayout& layout_;
-  RowSplitter split_;
   // The marker name is looked for only in kept rows when a row that has the
   // other columns has it too (its column comes before the last of them).
   bool idLater_;
+  RowSplitter split_;
   RowSplitter idSplit_;
   PValueReader pvalues_;
   bool missingOne_;
