@@ -1,6 +1,7 @@
 // The run driver through the binary: results files and list runs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,4 +40,22 @@ TEST(RunLists, ListFilesAreDecodedLikeInputs) {
   const RunResult empty = runPeakloom(withColumns({"-list", "empty"}), dir.path);
   EXPECT_EQ(empty.status, 0);
   EXPECT_NE(empty.out.find("END TIME: "), std::string::npos);
+}
+
+// A list file that cannot be read to its end stops the run before any input
+// is read: no results file is left behind for the names it did give.
+TEST(RunLists, UnreadableListFileStopsBeforeAnyInput) {
+  TempDir dir;
+  writeFile(dir.file("a.txt"), towerRows("1", 10000));
+  const std::string names = "a.txt\n" + std::string(5000, 'b') + "\n";
+  writeFile(dir.file("plain"), names);
+  const std::string gzip = "gzip -c '" + dir.file("plain") + "' > '" + dir.file("list.gz") + "'";
+  ASSERT_EQ(std::system(gzip.c_str()), 0);
+  std::string gz = readFile(dir.file("list.gz"));
+  gz.resize(gz.size() - 12);  // cut in its trailer
+  writeFile(dir.file("list.gz"), gz);
+  const RunResult r = runPeakloom(withColumns({"-list", "list.gz"}), dir.path);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Cannot read list file list.gz\n"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(dir.file("a.txt.out")));
 }

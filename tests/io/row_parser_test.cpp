@@ -1,12 +1,12 @@
 // The marker name of kept rows, whether its column comes before the last of
 // the other columns (then looked up only in kept rows) or after it (then a
 // row without it has too few fields).
+#include "io/row_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "io/row_parser.h"
 
 namespace {
 
@@ -28,13 +28,12 @@ Parsed parse(int32_t idcolumn, bool whitespace, const std::vector<std::string>& 
   int64_t lineNo = 0;
   for (std::string line : lines) {
     line.append(64, '\0');  // readable bytes after the line
-    parser.add(std::string_view(line.data(), line.size() - 64), ++lineNo,
-               line.data() + line.size(), s);
+    parser.add(std::string_view(line.data(), line.size() - 64), ++lineNo, line.data() + line.size(),
+               s);
   }
   Parsed p;
   for (size_t r = 0; r < s.used; ++r)
-    for (size_t i = 0; i < s.runs[r].kept.size(); ++i)
-      p.ids.emplace_back(s.runs[r].kept.ids.at(i));
+    for (size_t i = 0; i < s.runs[r].kept.size(); ++i) p.ids.emplace_back(s.runs[r].kept.ids.at(i));
   p.kept = s.counts.kept;
   p.tooFew = s.counts.notKept[static_cast<int>(NotKept::TooFewFields)];
   p.aboveLimit = s.counts.notKept[static_cast<int>(NotKept::AboveLimit)];
@@ -44,9 +43,8 @@ Parsed parse(int32_t idcolumn, bool whitespace, const std::vector<std::string>& 
 }  // namespace
 
 TEST(RowParserIds, BeforeOrAfterTheOtherColumns) {
-  const std::vector<std::string> tabs = {
-      "1\t100\trs1\t1e-5\tx", "1\t200\trs2\t0.5\tx", "1\t300\trs3\t1e-9\ty", "1\t400\trs4",
-      "1\t500\t\t1e-6\t"};
+  const std::vector<std::string> tabs = {"1\t100\trs1\t1e-5\tx", "1\t200\trs2\t0.5\tx",
+                                         "1\t300\trs3\t1e-9\ty", "1\t400\trs4", "1\t500\t\t1e-6\t"};
   // Column 3, before the p-value: found in kept rows only, empty names kept.
   Parsed before = parse(3, false, tabs);
   EXPECT_EQ(before.ids, (std::vector<std::string>{"rs1", "rs3", ""}));
