@@ -9,10 +9,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/page_buffer.h"
 #include "io/decompress.h"
 #include "io/source_sizes.h"
 
@@ -28,14 +30,15 @@ long readFd(int fd, void* buf, size_t cap) {
 
 // One hand-over buffer of decoded bytes.
 struct Slot {
-  std::unique_ptr<unsigned char[]> data;
+  unsigned char* data = nullptr;  // slotBytes, then kDecodedPadding more
   size_t size = 0;
   bool last = false;    // nothing follows this buffer
   bool failed = false;  // and the input ended in an error after its bytes
   bool ready = false;   // filled, for the caller to read
   bool worked = false;  // the decoded work has seen its bytes
   // BGZF: the whole members this buffer is inflated from, back to back.
-  std::vector<unsigned char> packed;
+  unsigned char* packed = nullptr;
+  size_t packedLen = 0;
   std::vector<std::pair<size_t, size_t>> members;  // size and header size of each
 };
 
@@ -62,6 +65,8 @@ struct ByteSource {
   std::unique_ptr<Decoder> decoder;
   SourceSizes sizes;
   std::vector<Slot> slots;
+  PageBuffer slotMemory;             // every slot's data, one after the other
+  PageBuffer packedMemory;           // every slot's packed members (BGZF side by side)
   std::vector<unsigned char> inBuf;  // compressed bytes, worker side
   std::mutex mu;
   std::condition_variable readyCv, freedCv;
@@ -88,6 +93,9 @@ struct ByteSource {
   // Caller side: the last buffer has been handed out by nextDecoded.
   bool lastGiven = false;
 
+  // The most BGZF members one slot is packed with: as many as its decoded
+  // bytes can take inflated.
+  size_t membersPerSlot() const { return std::max<size_t>(sizes.slotBytes / kBgzfMaxBlock, 1); }
   void decodeAhead();
   void decodeStream(std::vector<unsigned char> rest, bool inputEnded);
   void decodeBgzf();
@@ -174,7 +182,7 @@ void ByteSource::decodeStream(std::vector<unsigned char> rest, bool inputEnded) 
       if (stop) return;
     }
     Slot& slot = slots[published % n];  // only this thread changes published
-    unsigned char* out = slot.data.get();
+    unsigned char* out = slot.data;
     size_t outLen = sizes.slotBytes;
     bool last = false, bad = false;
     while (outLen > 0) {
@@ -218,25 +226,23 @@ void ByteSource::decodeBgzf() {
   const size_t n = slots.size();
   // Compressed bytes read ahead, [at, len) not packed yet; never cleared
   // (they are read over), and grown only for a member longer than usual.
-  size_t cap = headLen + sizes.readBlock + (size_t{64} << 10);
-  std::unique_ptr<unsigned char[]> buf(new unsigned char[cap]);
-  std::memcpy(buf.get(), head, headLen);
+  PageBuffer buf(headLen + sizes.readBlock + kBgzfMaxBlock);
+  std::memcpy(buf.data(), head, headLen);
   size_t len = headLen;
   size_t at = 0;  // the next member's first byte in buf
   bool inputEnded = false;
   const auto readMore = [&]() -> bool {
     if (at > 0) {
-      std::memmove(buf.get(), buf.get() + at, len - at);
+      std::memmove(buf.data(), buf.data() + at, len - at);
       len -= at;
       at = 0;
     }
-    if (cap - len < sizes.readBlock) {
-      cap = len + sizes.readBlock;
-      std::unique_ptr<unsigned char[]> more(new unsigned char[cap]);
-      std::memcpy(more.get(), buf.get(), len);
+    if (buf.size() - len < sizes.readBlock) {
+      PageBuffer more(len + sizes.readBlock);
+      std::memcpy(more.data(), buf.data(), len);
       buf = std::move(more);
     }
-    const long got = readFd(fd, buf.get() + len, sizes.readBlock);
+    const long got = readFd(fd, buf.data() + len, sizes.readBlock);
     len += static_cast<size_t>(std::max(got, 0L));
     if (got < 0) {
       why = std::strerror(errno);
@@ -262,18 +268,15 @@ void ByteSource::decodeBgzf() {
       if (stop) break;
     }
     Slot& slot = slots[slotNo % n];
-    slot.packed.clear();
-    // Room for the most members a slot takes (pages not written cost nothing),
-    // so that packing never moves what is packed.
-    slot.packed.reserve(std::max<size_t>(sizes.slotBytes / kBgzfMaxBlock, 1) * kBgzfMaxBlock);
+    slot.packedLen = 0;
     slot.members.clear();
     slot.size = 0;
     slot.last = slot.failed = false;
     // Whole members, as many as the slot's bytes can take inflated.
     bool ended = false, bad = false;
-    while (slot.members.size() < std::max<size_t>(sizes.slotBytes / kBgzfMaxBlock, 1)) {
+    while (slot.members.size() < membersPerSlot()) {
       size_t blockSize = 0, headerSize = 0;
-      const int member = bgzfMember(buf.get() + at, len - at, blockSize, headerSize);
+      const int member = bgzfMember(buf.data() + at, len - at, blockSize, headerSize);
       if (member == 0 || (member == 1 && len - at < blockSize)) {
         if (inputEnded) {
           ended = true;
@@ -293,7 +296,8 @@ void ByteSource::decodeBgzf() {
         notBgzf = true;
         break;
       }
-      slot.packed.insert(slot.packed.end(), buf.get() + at, buf.get() + at + blockSize);
+      std::memcpy(slot.packed + slot.packedLen, buf.data() + at, blockSize);
+      slot.packedLen += blockSize;
       slot.members.emplace_back(blockSize, headerSize);
       at += blockSize;
     }
@@ -311,7 +315,7 @@ void ByteSource::decodeBgzf() {
   if (!notBgzf) return;
   // The rest as any gzip data, on this thread, with the decoder made when
   // the file was opened: unused so far, it waits for a member's start.
-  decodeStream(std::vector<unsigned char>(buf.get() + at, buf.get() + len), inputEnded);
+  decodeStream(std::vector<unsigned char>(buf.data() + at, buf.data() + len), inputEnded);
 }
 
 void ByteSource::inflateSlots() {
@@ -330,8 +334,8 @@ void ByteSource::inflateSlots() {
     bool bad = false;
     for (const auto& [blockSize, headerSize] : slot.members) {
       size_t outLen = 0;
-      if (!inflateBgzfMember(slot.packed.data() + offset, blockSize, headerSize,
-                             slot.data.get() + made, sizes.slotBytes - made, outLen)) {
+      if (!inflateBgzfMember(slot.packed + offset, blockSize, headerSize, slot.data + made,
+                             sizes.slotBytes - made, outLen)) {
         bad = true;
         break;
       }
@@ -345,8 +349,8 @@ void ByteSource::inflateSlots() {
       if (w) ++working;
     }
     if (w) {
-      std::memset(slot.data.get() + made, 0, kDecodedPadding);
-      w->decoded(k, reinterpret_cast<const char*>(slot.data.get()), made);
+      std::memset(slot.data + made, 0, kDecodedPadding);
+      w->decoded(k, reinterpret_cast<const char*>(slot.data), made);
     }
     {
       std::lock_guard<std::mutex> lock(mu);
@@ -390,7 +394,7 @@ long ByteSource::readDecoded(char* buf, size_t cap) {
     Slot& slot = held();
     if (pos < slot.size) {
       size_t k = std::min(cap, slot.size - pos);
-      std::memcpy(buf, slot.data.get() + pos, k);
+      std::memcpy(buf, slot.data + pos, k);
       pos += k;
       return static_cast<long>(k);
     }
@@ -403,13 +407,13 @@ void ByteSource::nextDecoded(DecodedPiece& piece) {
   for (;;) {
     Slot& slot = held();
     if (pos < slot.size || (slot.last && !lastGiven)) {
-      piece.data = reinterpret_cast<const char*>(slot.data.get()) + pos;
+      piece.data = reinterpret_cast<const char*>(slot.data) + pos;
       piece.size = slot.size - pos;
       piece.index = released;
       piece.worked = slot.worked && pos == 0;
       piece.last = slot.last;
       piece.failed = slot.failed;
-      if (!piece.worked) std::memset(slot.data.get() + slot.size, 0, kDecodedPadding);
+      if (!piece.worked) std::memset(slot.data + slot.size, 0, kDecodedPadding);
       pos = slot.size;
       lastGiven = slot.last;
       return;
@@ -509,8 +513,20 @@ ByteSourcePtr sourceOnFd(int fd, const SourceSizes& sizes) {
     s->sizes.slotBytes = std::max(s->sizes.slotBytes, kBgzfMaxBlock);
   }
   s->slots.resize(s->sizes.slots);
-  for (Slot& slot : s->slots)
-    slot.data.reset(new unsigned char[s->sizes.slotBytes + kDecodedPadding]);
+  const size_t slotStride = (s->sizes.slotBytes + kDecodedPadding + 63) / 64 * 64;
+  const size_t packedStride = s->membersPerSlot() * kBgzfMaxBlock;
+  try {
+    s->slotMemory = PageBuffer(slotStride * s->slots.size());
+    if (s->sizes.inflaters > 1) s->packedMemory = PageBuffer(packedStride * s->slots.size());
+  } catch (const std::bad_alloc&) {
+    s->failed = true;
+    s->why = "not enough memory for the decoding buffers";
+    return s;
+  }
+  for (size_t i = 0; i < s->slots.size(); ++i) {
+    s->slots[i].data = s->slotMemory.data() + i * slotStride;
+    if (s->packedMemory.data()) s->slots[i].packed = s->packedMemory.data() + i * packedStride;
+  }
   try {
     s->worker = std::thread(&ByteSource::decodeAhead, s.get());
   } catch (const std::system_error&) {
