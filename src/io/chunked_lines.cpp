@@ -144,6 +144,12 @@ void ChunkedParser::parseChunk(uint64_t k, Slot& slot) {
   uint64_t fileOffset = from;
   int64_t lineNo = 0;
   while (at < chunkEnd && at < have) {
+    // The lines that end within what was read, then one that goes on past it.
+    const char* stop = parser_.addLines(buf + at, buf + have, buf + chunkEnd, buf + have + kPadding,
+                                        maxLine_, lineNo, s);
+    if (!stop) return;
+    at = static_cast<size_t>(stop - buf);
+    if (at >= chunkEnd || at >= have) break;
     size_t scanned = at;
     const char* nl = nullptr;
     for (;;) {
@@ -196,14 +202,9 @@ void DecodedLines::parseInner(const char* data, size_t size, Inner& inner) const
   inner.headEnd = inner.tailStart = size;
   if (!nl) return;
   inner.headEnd = static_cast<size_t>(nl - data);
-  const char* b = nl + 1;
   int64_t lineNo = 0;
-  for (;;) {
-    const char* e = static_cast<const char*>(std::memchr(b, '\n', static_cast<size_t>(end - b)));
-    if (!e) break;
-    if (!addLine(parser_, b, e, true, ++lineNo, maxLine_, end + kDecodedPadding, s)) return;
-    b = e + 1;
-  }
+  const char* b = parser_.addLines(nl + 1, end, end, end + kDecodedPadding, maxLine_, lineNo, s);
+  if (!b) return;
   inner.tailStart = static_cast<size_t>(b - data);
   s.lines = lineNo;
 }

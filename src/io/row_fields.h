@@ -35,12 +35,26 @@ class RowSplitter {
   // pass the line's end when nothing after it is readable.
   bool locate(std::string_view line, const char* readableEnd, RowFields& out) const;
 
+  // With a one-character separator, when the line that starts at p has its
+  // line feed within the 64 bytes at p (which must all be readable): sets
+  // length to the line's length without the line feed and one carriage
+  // return before it, next to the offset of the next line, and located to
+  // what locate gives for the line; returns true. False when the line is to
+  // be found and located the general way. One pass over the bytes finds the
+  // line's end and its fields together.
+  bool locateShortLine(const char* p, size_t& length, size_t& next, bool& located,
+                       RowFields& out) const;
+
  private:
   bool locateByChar(std::string_view line, const char* readableEnd, RowFields& out) const;
   bool locateByText(std::string_view line, RowFields& out) const;
   bool locateByBlanks(std::string_view line, RowFields& out) const;
   // Field number k of the row is the needed fields of that column.
   void take(int32_t k, std::string_view field, RowFields& out) const;
+
+  // Fields from the separators' offsets in the line: pos holds the offset of
+  // each separator of want_ (the line's length for a missing last one).
+  void takeAt(const char* line, const size_t* pos, RowFields& out) const;
 
   std::string_view sep_;
   bool blanks_ = false;
@@ -56,6 +70,9 @@ class RowSplitter {
   // (-1: the line start).
   int32_t want_[2 * kMaxFields] = {};
   int nwant_ = 0;
+  // Separators passed from one of want_ to the next (from the line start to the first).
+  int32_t drop_[2 * kMaxFields] = {};
+  bool byChar_ = false;  // a one-character separator
   int endIdx_[kMaxFields] = {}, startIdx_[kMaxFields] = {};
 };
 

@@ -13,8 +13,15 @@
 
 namespace {
 
-bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+inline bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  // Chromosome labels are short: a call to memcmp would cost more than the bytes.
+  if (a.size() <= 4) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Positions are mostly short runs of digits; anything else takes the general way.
@@ -102,11 +109,45 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
 void RowParser::add(std::string_view line, int64_t lineNo, const char* readableEnd,
                     Stretch& s) const {
   if (line.empty()) return;
+  judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
+}
+
+const char* RowParser::addLines(const char* p, const char* end, const char* startEnd,
+                                const char* readableEnd, size_t maxLine, int64_t& lineNo,
+                                Stretch& s) const {
+  while (p < startEnd && p < end) {
+    size_t length = 0, next = 0;
+    bool located = false;
+    if (readableEnd - p >= 64 && split_.locateShortLine(p, length, next, located, s.fields) &&
+        p + next <= end && next - 1 <= maxLine) {
+      ++lineNo;
+      if (length > 0) judge(std::string_view(p, length), located, lineNo, readableEnd, s);
+      p += next;
+      continue;
+    }
+    const char* e = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!e) return p;
+    ++lineNo;
+    if (static_cast<size_t>(e - p) > maxLine) {
+      s.tooLong = lineNo;
+      s.lines = lineNo - 1;
+      return nullptr;
+    }
+    std::string_view line(p, static_cast<size_t>(e - p));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    add(line, lineNo, readableEnd, s);
+    p = e + 1;
+  }
+  return p;
+}
+
+void RowParser::judge(std::string_view line, bool located, int64_t lineNo, const char* readableEnd,
+                      Stretch& s) const {
   InputCounts& counts = s.counts;
   ++counts.rows;
   RowFields& f = s.fields;
   NotKept why;
-  if (!split_.locate(line, readableEnd, f)) {
+  if (!located) {
     why = NotKept::TooFewFields;
   } else if (!layout_.vcfKey.empty() && !vcfValue(f)) {
     why = NotKept::MissingValue;

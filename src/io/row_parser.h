@@ -86,7 +86,21 @@ class RowParser {
   // readableEnd may be read (never used).
   void add(std::string_view line, int64_t lineNo, const char* readableEnd, Stretch& s) const;
 
+  // The lines of [p, end) that end with a line feed and start before
+  // startEnd, each as add takes it (one carriage return before its line feed
+  // dropped), numbered on from lineNo, which is left at the last one; the
+  // bytes up to readableEnd may be read. A line longer than maxLine ends the
+  // stretch there (s.tooLong and s.lines set, nullptr returned). Returns
+  // where it stopped: at startEnd or after it, or at the start of a line
+  // without a line feed before end.
+  const char* addLines(const char* p, const char* end, const char* startEnd,
+                       const char* readableEnd, size_t maxLine, int64_t& lineNo, Stretch& s) const;
+
  private:
+  // The rest of add, once the fields are located (located false: the row
+  // has too few fields).
+  void judge(std::string_view line, bool located, int64_t lineNo, const char* readableEnd,
+             Stretch& s) const;
   bool isMissing(std::string_view field) const {
     // Most layouts have one marker, and most fields differ from it in length.
     if (missingOne_)

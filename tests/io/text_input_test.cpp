@@ -157,6 +157,57 @@ TEST(RowSplitting, LongRowsAgainstPlainSplit) {
   }
 }
 
+// A line and its fields found in one pass over the 64 bytes at its start:
+// the same fields as the general way, the line end before its line feed and
+// one carriage return, and nothing taken from the next line.
+TEST(RowSplitting, ShortLinesInOnePass) {
+  std::mt19937 rng(11);
+  int found = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::vector<std::string> fields(1 + rng() % 12);
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      fields[i] = std::string(rng() % 8, static_cast<char>('a' + i % 26));
+      if (i) line += '\t';
+      line += fields[i];
+    }
+    const RowColumns cols{static_cast<int32_t>(1 + rng() % 12),
+                          static_cast<int32_t>(1 + rng() % 12),
+                          static_cast<int32_t>(1 + rng() % 12)};
+    const bool ok = static_cast<size_t>(std::max({cols.lcolumn, cols.pcolumn, cols.chrcolumn})) <=
+                    fields.size();
+    const bool crlf = rng() % 4 == 0;
+    // The next line starts with separators, which must not count.
+    const std::string bytes = line + (crlf ? "\r\n" : "\n") + std::string(64, '\t');
+    RowSplitter split("\t", cols);
+    size_t length = 0, next = 0;
+    bool located = false;
+    RowFields f;
+    const bool one = split.locateShortLine(bytes.data(), length, next, located, f);
+    const size_t feed = line.size() + (crlf ? 1 : 0);
+    ASSERT_EQ(one, feed < 64) << line;
+    if (!one) continue;
+    ++found;
+    EXPECT_EQ(length, line.size()) << line;
+    EXPECT_EQ(next, feed + 1) << line;
+    ASSERT_EQ(located, ok) << line;
+    if (!ok) continue;
+    EXPECT_EQ(f.position, fields[cols.lcolumn - 1]) << line;
+    EXPECT_EQ(f.pvalue, fields[cols.pcolumn - 1]) << line;
+    EXPECT_EQ(f.label, fields[cols.chrcolumn - 1]) << line;
+  }
+  EXPECT_GT(found, 1000);
+  // Separators of more than one character, and runs of blanks, go the general way.
+  size_t length = 0, next = 0;
+  bool located = false;
+  RowFields f;
+  const std::string bytes = "1::2::3\n" + std::string(64, ' ');
+  EXPECT_FALSE(RowSplitter("::", RowColumns{2, 3, 1})
+                   .locateShortLine(bytes.data(), length, next, located, f));
+  EXPECT_FALSE(RowSplitter::onWhitespace(RowColumns{2, 3, 1})
+                   .locateShortLine(bytes.data(), length, next, located, f));
+}
+
 TEST(PValueText, FastPathMatchesGeneralConversion) {
   std::vector<std::string> texts = {"0.5609",
                                     "0.001",
