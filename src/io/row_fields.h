@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The columns of the fields a row is read for, counted from 1; 0 for a field
 // that is not needed (the first three always are).
 struct RowColumns {
@@ -85,3 +89,70 @@ std::vector<std::string_view> splitFields(std::string_view line, std::string_vie
 // the start of the line is ignored. 0 when there is no such field.
 int32_t findColumn(std::string_view headerLine, std::string_view sep, bool whitespace,
                    std::string_view name);
+
+// Inline: called for every row.
+[[gnu::always_inline]] inline void RowSplitter::takeAt(const char* line, const size_t* pos,
+                                                       RowFields& out) const {
+  for (int i = 0; i < nfields_; ++i) {
+    const size_t start = startIdx_[i] < 0 ? 0 : pos[startIdx_[i]] + 1;
+    out.*field_[i] = std::string_view(line + start, pos[endIdx_[i]] - start);
+  }
+}
+
+[[gnu::always_inline]] inline bool RowSplitter::locateShortLine(const char* p, size_t& length,
+                                                                size_t& next, bool& located,
+                                                                RowFields& out) const {
+  if (!byChar_) return false;
+  uint64_t feeds = 0, m = 0;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  const __m128i want = _mm_set1_epi8(sep_[0]);
+  const auto load = [&](int k) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  };
+  const auto bits = [](__m128i bytes, __m128i c, int k) {
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c)))} << (16 * k);
+  };
+  const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
+  feeds = bits(b0, feed, 0) | bits(b1, feed, 1) | bits(b2, feed, 2) | bits(b3, feed, 3);
+  m = bits(b0, want, 0) | bits(b1, want, 1) | bits(b2, want, 2) | bits(b3, want, 3);
+#else
+  for (int i = 0; i < 64; ++i) {
+    feeds |= uint64_t{p[i] == '\n'} << i;
+    m |= uint64_t{p[i] == sep_[0]} << i;
+  }
+#endif
+  if (!feeds) return false;
+  const auto end = static_cast<size_t>(__builtin_ctzll(feeds));
+  next = end + 1;
+  size_t len = end;
+  if (len > 0 && p[len - 1] == '\r') --len;
+  length = len;
+  m &= (uint64_t{1} << len) - 1;  // len < 64
+  // m holds the separators after the last one taken: drop_[wi] more are
+  // passed to reach separator want_[wi].
+  size_t pos[2 * kMaxFields];
+  int wi = 0;
+  uint64_t before = 0;
+  for (; wi < nwant_; ++wi) {
+    before = m;
+    for (int j = drop_[wi]; j > 0; --j) m &= m - 1;
+    if (!m) break;
+    pos[wi] = static_cast<size_t>(__builtin_ctzll(m));
+  }
+  if (wi < nwant_) {
+    // Only the end of the last field may be missing: then the line holds
+    // exactly the separators before it, and its end ends the field.
+    if (wi != nwant_ - 1) {
+      located = false;
+      return true;
+    }
+    for (int j = drop_[wi] - 1; j > 0; --j) before &= before - 1;
+    located = drop_[wi] == 0 ? before == 0 : before != 0 && (before & (before - 1)) == 0;
+    if (!located) return true;
+    pos[wi] = len;
+  }
+  located = true;
+  takeAt(p, pos, out);
+  return true;
+}

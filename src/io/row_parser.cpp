@@ -106,43 +106,10 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
       missingOne_(layout.missing.size() == 1),
       missing_(missingOne_ ? std::string_view(layout.missing.front()) : std::string_view()) {}
 
-void RowParser::add(std::string_view line, int64_t lineNo, const char* readableEnd,
-                    Stretch& s) const {
-  if (line.empty()) return;
-  judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
-}
-
-const char* RowParser::addLines(const char* p, const char* end, const char* startEnd,
-                                const char* readableEnd, size_t maxLine, int64_t& lineNo,
-                                Stretch& s) const {
-  while (p < startEnd && p < end) {
-    size_t length = 0, next = 0;
-    bool located = false;
-    if (readableEnd - p >= 64 && split_.locateShortLine(p, length, next, located, s.fields) &&
-        p + next <= end && next - 1 <= maxLine) {
-      ++lineNo;
-      if (length > 0) judge(std::string_view(p, length), located, lineNo, readableEnd, s);
-      p += next;
-      continue;
-    }
-    const char* e = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!e) return p;
-    ++lineNo;
-    if (static_cast<size_t>(e - p) > maxLine) {
-      s.tooLong = lineNo;
-      s.lines = lineNo - 1;
-      return nullptr;
-    }
-    std::string_view line(p, static_cast<size_t>(e - p));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    add(line, lineNo, readableEnd, s);
-    p = e + 1;
-  }
-  return p;
-}
-
-void RowParser::judge(std::string_view line, bool located, int64_t lineNo, const char* readableEnd,
-                      Stretch& s) const {
+// Inline: the body of the loop over every row.
+[[gnu::always_inline]] inline void RowParser::judge(std::string_view line, bool located,
+                                                    int64_t lineNo, const char* readableEnd,
+                                                    Stretch& s) const {
   InputCounts& counts = s.counts;
   ++counts.rows;
   RowFields& f = s.fields;
@@ -180,6 +147,41 @@ void RowParser::judge(std::string_view line, bool located, int64_t lineNo, const
   }
   const int k = static_cast<int>(why);
   if (counts.notKept[k]++ == 0) counts.firstLine[k] = lineNo;
+}
+
+void RowParser::add(std::string_view line, int64_t lineNo, const char* readableEnd,
+                    Stretch& s) const {
+  if (line.empty()) return;
+  judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
+}
+
+const char* RowParser::addLines(const char* p, const char* end, const char* startEnd,
+                                const char* readableEnd, size_t maxLine, int64_t& lineNo,
+                                Stretch& s) const {
+  while (p < startEnd && p < end) {
+    size_t length = 0, next = 0;
+    bool located = false;
+    if (readableEnd - p >= 64 && split_.locateShortLine(p, length, next, located, s.fields) &&
+        p + next <= end && next - 1 <= maxLine) {
+      ++lineNo;
+      if (length > 0) judge(std::string_view(p, length), located, lineNo, readableEnd, s);
+      p += next;
+      continue;
+    }
+    const char* e = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!e) return p;
+    ++lineNo;
+    if (static_cast<size_t>(e - p) > maxLine) {
+      s.tooLong = lineNo;
+      s.lines = lineNo - 1;
+      return nullptr;
+    }
+    std::string_view line(p, static_cast<size_t>(e - p));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    add(line, lineNo, readableEnd, s);
+    p = e + 1;
+  }
+  return p;
 }
 
 bool RowParser::isMissingAny(std::string_view field) const {
