@@ -73,6 +73,9 @@ struct ByteSource {
   std::condition_variable packedCv;  // inflaters wait here for packed slots
   size_t published = 0, released = 0;
   bool stop = false;
+  // The worker waits for released to reach this (0: it does not wait); the
+  // caller wakes it only then.
+  size_t releaseWanted = 0;
   std::thread worker;
   // Caller side only: whether slot released % n is known to be published,
   // which saves taking the lock on every read.
@@ -102,6 +105,8 @@ struct ByteSource {
   void inflateSlots();
   // The worker publishes slot published % n, filled.
   void publish(Slot& slot);
+  // Worker side: waits until released reaches target; false when stopped.
+  bool waitReleased(size_t target);
   // The caller's slot, released % n, once it is filled; and its release.
   Slot& held();
   void release(Slot& slot);
@@ -132,6 +137,16 @@ void ByteSource::publish(Slot& slot) {
     ++published;
   }
   readyCv.notify_all();
+}
+
+bool ByteSource::waitReleased(size_t target) {
+  std::unique_lock<std::mutex> lock(mu);
+  if (!stop && released < target) {
+    releaseWanted = target;
+    freedCv.wait(lock, [&] { return stop || released >= target; });
+    releaseWanted = 0;
+  }
+  return !stop;
 }
 
 void ByteSource::decodeAhead() {
@@ -176,11 +191,8 @@ void ByteSource::decodeStream(std::vector<unsigned char> rest, bool inputEnded) 
   bool readError = !refill();
 
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mu);
-      freedCv.wait(lock, [&] { return stop || published - released < n; });
-      if (stop) return;
-    }
+    // Slot published % n is free once the caller has released the one n before it.
+    if (!waitReleased(published + 1 > n ? published + 1 - n : 0)) return;
     Slot& slot = slots[published % n];  // only this thread changes published
     unsigned char* out = slot.data;
     size_t outLen = sizes.slotBytes;
@@ -263,8 +275,15 @@ void ByteSource::decodeBgzf() {
   bool notBgzf = false;
   for (size_t slotNo = 0;; ++slotNo) {
     {
+      // When the ring is full, packing goes on once two slots are free: one
+      // wake-up for two slots.
       std::unique_lock<std::mutex> lock(mu);
-      freedCv.wait(lock, [&] { return stop || slotNo < released + n; });
+      const size_t free = slotNo + 1 > n ? slotNo + 1 - n : 0;
+      if (!stop && released < free) {
+        releaseWanted = n >= 4 ? free + 1 : free;
+        freedCv.wait(lock, [&] { return stop || released >= releaseWanted; });
+        releaseWanted = 0;
+      }
       if (stop) break;
     }
     Slot& slot = slots[slotNo % n];
@@ -343,6 +362,7 @@ void ByteSource::inflateSlots() {
       offset += blockSize;
     }
     DecodedWork* w = nullptr;
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mu);
       w = work;
@@ -363,8 +383,10 @@ void ByteSource::inflateSlots() {
       }
       slot.ready = true;
       if (k + 1 > published) published = k + 1;
+      // The caller waits only for the slot it reads next.
+      wake = k == released;
     }
-    readyCv.notify_all();
+    if (wake) readyCv.notify_all();
   }
 }
 
@@ -379,12 +401,14 @@ Slot& ByteSource::held() {
 }
 
 void ByteSource::release(Slot& slot) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mu);
     slot.ready = false;
     ++released;
+    wake = releaseWanted != 0 && released >= releaseWanted;
   }
-  freedCv.notify_all();
+  if (wake) freedCv.notify_all();
   holding = false;
   pos = 0;
 }
