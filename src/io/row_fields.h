@@ -39,15 +39,10 @@ class RowSplitter {
   // pass the line's end when nothing after it is readable.
   bool locate(std::string_view line, const char* readableEnd, RowFields& out) const;
 
-  // With a one-character separator, when the line that starts at p has its
-  // line feed within the 64 bytes at p (which must all be readable): sets
-  // length to the line's length without the line feed and one carriage
-  // return before it, next to the offset of the next line, and located to
-  // what locate gives for the line; returns true. False when the line is to
-  // be found and located the general way. One pass over the bytes finds the
-  // line's end and its fields together.
-  bool locateShortLine(const char* p, size_t& length, size_t& next, bool& located,
-                       RowFields& out) const;
+  // With a one-character separator, for a line of length < 64 at p whose
+  // first 64 bytes are all readable: what locate gives, in one look at those
+  // bytes. Other separators: locate.
+  bool locateShort(const char* p, size_t length, RowFields& out) const;
 
  private:
   bool locateByChar(std::string_view line, const char* readableEnd, RowFields& out) const;
@@ -99,35 +94,21 @@ int32_t findColumn(std::string_view headerLine, std::string_view sep, bool white
   }
 }
 
-[[gnu::always_inline]] inline bool RowSplitter::locateShortLine(const char* p, size_t& length,
-                                                                size_t& next, bool& located,
-                                                                RowFields& out) const {
-  if (!byChar_) return false;
-  uint64_t feeds = 0, m = 0;
+[[gnu::always_inline]] inline bool RowSplitter::locateShort(const char* p, size_t len,
+                                                            RowFields& out) const {
+  if (!byChar_) return locate(std::string_view(p, len), p + 64, out);
+  uint64_t m = 0;
 #if defined(__SSE2__)
-  const __m128i feed = _mm_set1_epi8('\n');
   const __m128i want = _mm_set1_epi8(sep_[0]);
-  const auto load = [&](int k) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  const auto bits = [&](int k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)))}
+           << (16 * k);
   };
-  const auto bits = [](__m128i bytes, __m128i c, int k) {
-    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c)))} << (16 * k);
-  };
-  const __m128i b0 = load(0), b1 = load(1), b2 = load(2), b3 = load(3);
-  feeds = bits(b0, feed, 0) | bits(b1, feed, 1) | bits(b2, feed, 2) | bits(b3, feed, 3);
-  m = bits(b0, want, 0) | bits(b1, want, 1) | bits(b2, want, 2) | bits(b3, want, 3);
+  m = bits(0) | bits(1) | bits(2) | bits(3);
 #else
-  for (int i = 0; i < 64; ++i) {
-    feeds |= uint64_t{p[i] == '\n'} << i;
-    m |= uint64_t{p[i] == sep_[0]} << i;
-  }
+  for (int i = 0; i < 64; ++i) m |= uint64_t{p[i] == sep_[0]} << i;
 #endif
-  if (!feeds) return false;
-  const auto end = static_cast<size_t>(__builtin_ctzll(feeds));
-  next = end + 1;
-  size_t len = end;
-  if (len > 0 && p[len - 1] == '\r') --len;
-  length = len;
   m &= (uint64_t{1} << len) - 1;  // len < 64
   // m holds the separators after the last one taken: drop_[wi] more are
   // passed to reach separator want_[wi].
@@ -143,16 +124,11 @@ int32_t findColumn(std::string_view headerLine, std::string_view sep, bool white
   if (wi < nwant_) {
     // Only the end of the last field may be missing: then the line holds
     // exactly the separators before it, and its end ends the field.
-    if (wi != nwant_ - 1) {
-      located = false;
-      return true;
-    }
+    if (wi != nwant_ - 1) return false;
     for (int j = drop_[wi] - 1; j > 0; --j) before &= before - 1;
-    located = drop_[wi] == 0 ? before == 0 : before != 0 && (before & (before - 1)) == 0;
-    if (!located) return true;
+    if (drop_[wi] == 0 ? before != 0 : before == 0 || (before & (before - 1)) != 0) return false;
     pos[wi] = len;
   }
-  located = true;
   takeAt(p, pos, out);
   return true;
 }

@@ -155,30 +155,60 @@ void RowParser::add(std::string_view line, int64_t lineNo, const char* readableE
   judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
 }
 
+namespace {
+
+// Bit i set when p[i] is a line feed, for the n <= 64 bytes at p; the 64
+// bytes must be readable when n is 64.
+inline uint64_t lineFeeds(const char* p, size_t n) {
+#if defined(__SSE2__)
+  if (n == 64) {
+    const __m128i feed = _mm_set1_epi8('\n');
+    const auto bits = [&](int k) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)))}
+             << (16 * k);
+    };
+    return bits(0) | bits(1) | bits(2) | bits(3);
+  }
+#endif
+  uint64_t m = 0;
+  for (size_t i = 0; i < n; ++i) m |= uint64_t{p[i] == '\n'} << i;
+  return m;
+}
+
+}  // namespace
+
+// Line feeds are looked for 64 bytes at a time, ahead of the lines: where the
+// next line starts never waits for the work on this one.
 const char* RowParser::addLines(const char* p, const char* end, const char* startEnd,
                                 const char* readableEnd, size_t maxLine, int64_t& lineNo,
                                 Stretch& s) const {
-  while (p < startEnd && p < end) {
-    size_t length = 0, next = 0;
-    bool located = false;
-    if (readableEnd - p >= 64 && split_.locateShortLine(p, length, next, located, s.fields) &&
-        p + next <= end && next - 1 <= maxLine) {
-      ++lineNo;
-      if (length > 0) judge(std::string_view(p, length), located, lineNo, readableEnd, s);
-      p += next;
+  const char* block = p;  // the next bytes to look for line feeds in
+  uint64_t feeds = 0;     // line feeds of the 64 bytes before block not taken yet
+  while (p < startEnd) {
+    if (!feeds) {
+      if (block >= end) return p;
+      const size_t n = std::min<ptrdiff_t>(end - block, 64);
+      feeds = lineFeeds(block, readableEnd - block >= 64 && n == 64 ? 64 : n);
+      block += 64;
       continue;
     }
-    const char* e = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!e) return p;
+    const char* e = block - 64 + __builtin_ctzll(feeds);
+    feeds &= feeds - 1;
     ++lineNo;
-    if (static_cast<size_t>(e - p) > maxLine) {
+    size_t length = static_cast<size_t>(e - p);
+    if (length > maxLine) {
       s.tooLong = lineNo;
       s.lines = lineNo - 1;
       return nullptr;
     }
-    std::string_view line(p, static_cast<size_t>(e - p));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    add(line, lineNo, readableEnd, s);
+    if (length > 0 && e[-1] == '\r') --length;
+    if (length > 0) {
+      const bool located = length < 64 && readableEnd - p >= 64
+                               ? split_.locateShort(p, length, s.fields)
+                               : split_.locate(std::string_view(p, length), readableEnd, s.fields);
+      judge(std::string_view(p, length), located, lineNo, readableEnd, s);
+    }
     p = e + 1;
   }
   return p;

@@ -157,12 +157,10 @@ TEST(RowSplitting, LongRowsAgainstPlainSplit) {
   }
 }
 
-// A line and its fields found in one pass over the 64 bytes at its start:
-// the same fields as the general way, the line end before its line feed and
-// one carriage return, and nothing taken from the next line.
-TEST(RowSplitting, ShortLinesInOnePass) {
+// The fields of a short line found in one look at the 64 bytes at its start:
+// the same as the general way, and nothing taken from the bytes after it.
+TEST(RowSplitting, ShortLinesInOneLook) {
   std::mt19937 rng(11);
-  int found = 0;
   for (int trial = 0; trial < 2000; ++trial) {
     std::vector<std::string> fields(1 + rng() % 12);
     std::string line;
@@ -171,41 +169,31 @@ TEST(RowSplitting, ShortLinesInOnePass) {
       if (i) line += '\t';
       line += fields[i];
     }
+    if (line.empty() || line.size() >= 64) continue;
     const RowColumns cols{static_cast<int32_t>(1 + rng() % 12),
                           static_cast<int32_t>(1 + rng() % 12),
                           static_cast<int32_t>(1 + rng() % 12)};
     const bool ok = static_cast<size_t>(std::max({cols.lcolumn, cols.pcolumn, cols.chrcolumn})) <=
                     fields.size();
-    const bool crlf = rng() % 4 == 0;
-    // The next line starts with separators, which must not count.
-    const std::string bytes = line + (crlf ? "\r\n" : "\n") + std::string(64, '\t');
+    // What follows the line holds separators, which must not count.
+    const std::string bytes = line + "\r\n" + std::string(64, '\t');
     RowSplitter split("\t", cols);
-    size_t length = 0, next = 0;
-    bool located = false;
     RowFields f;
-    const bool one = split.locateShortLine(bytes.data(), length, next, located, f);
-    const size_t feed = line.size() + (crlf ? 1 : 0);
-    ASSERT_EQ(one, feed < 64) << line;
-    if (!one) continue;
-    ++found;
-    EXPECT_EQ(length, line.size()) << line;
-    EXPECT_EQ(next, feed + 1) << line;
-    ASSERT_EQ(located, ok) << line;
+    ASSERT_EQ(split.locateShort(bytes.data(), line.size(), f), ok) << line;
     if (!ok) continue;
     EXPECT_EQ(f.position, fields[cols.lcolumn - 1]) << line;
     EXPECT_EQ(f.pvalue, fields[cols.pcolumn - 1]) << line;
     EXPECT_EQ(f.label, fields[cols.chrcolumn - 1]) << line;
   }
-  EXPECT_GT(found, 1000);
   // Separators of more than one character, and runs of blanks, go the general way.
-  size_t length = 0, next = 0;
-  bool located = false;
-  RowFields f;
   const std::string bytes = "1::2::3\n" + std::string(64, ' ');
-  EXPECT_FALSE(RowSplitter("::", RowColumns{2, 3, 1})
-                   .locateShortLine(bytes.data(), length, next, located, f));
-  EXPECT_FALSE(RowSplitter::onWhitespace(RowColumns{2, 3, 1})
-                   .locateShortLine(bytes.data(), length, next, located, f));
+  RowFields f;
+  ASSERT_TRUE(RowSplitter("::", RowColumns{2, 3, 1}).locateShort(bytes.data(), 7, f));
+  EXPECT_EQ(f.pvalue, "3");
+  const std::string blanks = "1  2 3\n" + std::string(64, ' ');
+  ASSERT_TRUE(RowSplitter::onWhitespace(RowColumns{2, 3, 1}).locateShort(blanks.data(), 6, f));
+  EXPECT_EQ(f.position, "2");
+  EXPECT_EQ(f.pvalue, "3");
 }
 
 TEST(PValueText, FastPathMatchesGeneralConversion) {
