@@ -2,7 +2,7 @@
 # A list run on every core: 16 inputs of 1 million rows each, -threads 2
 # against -threads 1 on the same list, plain (the target: at least 1.7 times
 # faster on two cores) and gzip (a compressed input already keeps a second
-# core busy decoding: no slower). Medians of REPS runs, the two alternating,
+# core busy decoding: no slower); and 300 small gzip inputs (no slower). Medians of REPS runs, the two alternating,
 # with the peak memory of each. The data is made by peakloom_gen and cached in
 # bench/data.
 # Usage: bash bench/list_bench.sh [path/to/peakloom]    (REPS=5 by default)
@@ -39,6 +39,24 @@ for k in $(seq 1 16); do
 done
 mv "$data/plain.list.tmp" "$data/plain.list"
 mv "$data/gzip.list.tmp" "$data/gzip.list"
+
+# Many small inputs: 300 gzip files of 3,000 rows, where what each input
+# costs to open and close shows.
+small=$data/small.tsv
+if [ ! -s "$small" ] || [ "$small" -ot "$gen" ]; then
+  "$gen" --rows 3000 --loci 2 --seed 99 --out "$small.tmp"
+  mv "$small.tmp" "$small"
+fi
+mkdir -p "$data/small"
+: > "$data/small.list.tmp"
+for k in $(seq 1 300); do
+  gz=$data/small/s$k.tsv.gz
+  if [ ! -s "$gz" ] || [ "$gz" -ot "$small" ]; then
+    gzip -6 -c "$small" > "$gz.tmp" && mv "$gz.tmp" "$gz"
+  fi
+  echo "$gz" >> "$data/small.list.tmp"
+done
+mv "$data/small.list.tmp" "$data/small.list"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -85,3 +103,5 @@ compare() {
 echo "list_bench: 16 inputs of 1 million rows, $reps runs each, medians; $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
 compare plain "$data/plain.list" 1.7
 compare gzip "$data/gzip.list" 1.0
+echo "300 gzip inputs of 3,000 rows:"
+compare small "$data/small.list" 1.0

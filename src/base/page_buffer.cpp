@@ -12,9 +12,9 @@ constexpr size_t kHugePage = size_t{2} << 20;
 
 }  // namespace
 
-PageBuffer::PageBuffer(size_t bytes) {
+PageBuffer::PageBuffer(size_t bytes, bool huge) {
   if (bytes == 0) return;
-  if (bytes < kHugePage / 2) {
+  if (!huge || bytes < kHugePage / 2) {
     data_ = new unsigned char[bytes];
     size_ = bytes;
     return;

@@ -9,9 +9,10 @@
 class PageBuffer {
  public:
   PageBuffer() = default;
-  // At least bytes bytes, not cleared (fresh pages read as zero). Throws
+  // At least bytes bytes, not cleared. Without huge, from the ordinary heap:
+  // for buffers used briefly, which the next one may then reuse. Throws
   // std::bad_alloc when the memory cannot be had.
-  explicit PageBuffer(size_t bytes);
+  explicit PageBuffer(size_t bytes, bool huge = true);
   ~PageBuffer();
   PageBuffer(PageBuffer&& other) noexcept;
   PageBuffer& operator=(PageBuffer&& other) noexcept;

@@ -20,6 +20,9 @@
 
 namespace {
 
+// Compressed files from this size on are decoded through buffers on huge pages.
+constexpr off_t kHugeBuffersFrom = off_t{4} << 20;
+
 long readFd(int fd, void* buf, size_t cap) {
   for (;;) {
     ssize_t n = ::read(fd, buf, cap);
@@ -65,6 +68,9 @@ struct ByteSource {
   std::unique_ptr<Decoder> decoder;
   SourceSizes sizes;
   std::vector<Slot> slots;
+  // Huge pages pay for the buffers only when many bytes pass through them:
+  // a small file's buffers come from the heap, where the next file reuses them.
+  bool hugeBuffers = true;
   PageBuffer slotMemory;             // every slot's data, one after the other
   PageBuffer packedMemory;           // every slot's packed members (BGZF side by side)
   std::vector<unsigned char> inBuf;  // compressed bytes, worker side
@@ -238,7 +244,7 @@ void ByteSource::decodeBgzf() {
   const size_t n = slots.size();
   // Compressed bytes read ahead, [at, len) not packed yet; never cleared
   // (they are read over), and grown only for a member longer than usual.
-  PageBuffer buf(headLen + sizes.readBlock + kBgzfMaxBlock);
+  PageBuffer buf(headLen + sizes.readBlock + kBgzfMaxBlock, hugeBuffers);
   std::memcpy(buf.data(), head, headLen);
   size_t len = headLen;
   size_t at = 0;  // the next member's first byte in buf
@@ -250,7 +256,7 @@ void ByteSource::decodeBgzf() {
       at = 0;
     }
     if (buf.size() - len < sizes.readBlock) {
-      PageBuffer more(len + sizes.readBlock);
+      PageBuffer more(len + sizes.readBlock, hugeBuffers);
       std::memcpy(more.data(), buf.data(), len);
       buf = std::move(more);
     }
@@ -506,6 +512,9 @@ ByteSourcePtr sourceOnFd(int fd, const SourceSizes& sizes) {
   s->sizes.slotBytes = std::max<size_t>(s->sizes.slotBytes, 1);
   s->sizes.slots = std::max<size_t>(s->sizes.slots, 1);
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kHugeBuffersFrom)
+    s->hugeBuffers = false;
 
   while (s->headLen < kFormatProbeBytes) {
     long got = readFd(fd, s->head + s->headLen, kFormatProbeBytes - s->headLen);
@@ -540,8 +549,9 @@ ByteSourcePtr sourceOnFd(int fd, const SourceSizes& sizes) {
   const size_t slotStride = (s->sizes.slotBytes + kDecodedPadding + 63) / 64 * 64;
   const size_t packedStride = s->membersPerSlot() * kBgzfMaxBlock;
   try {
-    s->slotMemory = PageBuffer(slotStride * s->slots.size());
-    if (s->sizes.inflaters > 1) s->packedMemory = PageBuffer(packedStride * s->slots.size());
+    s->slotMemory = PageBuffer(slotStride * s->slots.size(), s->hugeBuffers);
+    if (s->sizes.inflaters > 1)
+      s->packedMemory = PageBuffer(packedStride * s->slots.size(), s->hugeBuffers);
   } catch (const std::bad_alloc&) {
     s->failed = true;
     s->why = "not enough memory for the decoding buffers";
