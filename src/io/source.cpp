@@ -109,6 +109,8 @@ struct ByteSource {
   void decodeStream(std::vector<unsigned char> rest, bool inputEnded);
   void decodeBgzf();
   void inflateSlots();
+  // Inflates packed slot k, hands its bytes to the work, and publishes it.
+  void inflateSlot(size_t k);
   // The worker publishes slot published % n, filled.
   void publish(Slot& slot);
   // Worker side: waits until released reaches target; false when stopped.
@@ -269,7 +271,8 @@ void ByteSource::decodeBgzf() {
     if (got == 0) inputEnded = true;
     return true;
   };
-  for (int i = 0; i < sizes.inflaters; ++i) inflaters.emplace_back(&ByteSource::inflateSlots, this);
+  // The caller inflates too while it waits (see held): one thread fewer.
+  for (int i = 1; i < sizes.inflaters; ++i) inflaters.emplace_back(&ByteSource::inflateSlots, this);
   const auto finish = [&] {
     {
       std::lock_guard<std::mutex> lock(mu);
@@ -344,7 +347,6 @@ void ByteSource::decodeBgzf() {
 }
 
 void ByteSource::inflateSlots() {
-  const size_t n = slots.size();
   for (;;) {
     size_t k;
     {
@@ -353,54 +355,68 @@ void ByteSource::inflateSlots() {
       if (stop || inflated >= packed) return;
       k = inflated++;
     }
-    Slot& slot = slots[k % n];
-    size_t made = 0;
-    size_t offset = 0;
-    bool bad = false;
-    for (const auto& [blockSize, headerSize] : slot.members) {
-      size_t outLen = 0;
-      if (!inflateBgzfMember(slot.packed + offset, blockSize, headerSize, slot.data + made,
-                             sizes.slotBytes - made, outLen)) {
-        bad = true;
-        break;
-      }
-      made += outLen;
-      offset += blockSize;
-    }
-    DecodedWork* w = nullptr;
-    bool wake = false;
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      w = work;
-      if (w) ++working;
-    }
-    if (w) {
-      std::memset(slot.data + made, 0, kDecodedPadding);
-      w->decoded(k, reinterpret_cast<const char*>(slot.data), made);
-    }
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      if (w && --working == 0) workDoneCv.notify_all();
-      slot.worked = w != nullptr;
-      slot.size = made;
-      if (bad) {
-        slot.last = slot.failed = true;
-        if (why.empty()) why = "damaged gzip data";
-      }
-      slot.ready = true;
-      if (k + 1 > published) published = k + 1;
-      // The caller waits only for the slot it reads next.
-      wake = k == released;
-    }
-    if (wake) readyCv.notify_all();
+    inflateSlot(k);
   }
+}
+
+void ByteSource::inflateSlot(size_t k) {
+  Slot& slot = slots[k % slots.size()];
+  size_t made = 0;
+  size_t offset = 0;
+  bool bad = false;
+  for (const auto& [blockSize, headerSize] : slot.members) {
+    size_t outLen = 0;
+    if (!inflateBgzfMember(slot.packed + offset, blockSize, headerSize, slot.data + made,
+                           sizes.slotBytes - made, outLen)) {
+      bad = true;
+      break;
+    }
+    made += outLen;
+    offset += blockSize;
+  }
+  DecodedWork* w = nullptr;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    w = work;
+    if (w) ++working;
+  }
+  if (w) {
+    std::memset(slot.data + made, 0, kDecodedPadding);
+    w->decoded(k, reinterpret_cast<const char*>(slot.data), made);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (w && --working == 0) workDoneCv.notify_all();
+    slot.worked = w != nullptr;
+    slot.size = made;
+    if (bad) {
+      slot.last = slot.failed = true;
+      if (why.empty()) why = "damaged gzip data";
+    }
+    slot.ready = true;
+    if (k + 1 > published) published = k + 1;
+    // The caller waits only for the slot it reads next.
+    wake = k == released;
+  }
+  if (wake) readyCv.notify_all();
 }
 
 Slot& ByteSource::held() {
   const size_t n = slots.size();
   if (!holding) {
     std::unique_lock<std::mutex> lock(mu);
-    readyCv.wait(lock, [&] { return slots[released % n].ready; });
+    while (!slots[released % n].ready) {
+      // Rather than wait, the caller inflates the next packed slot itself.
+      if (!stop && inflated < packed) {
+        const size_t k = inflated++;
+        lock.unlock();
+        inflateSlot(k);
+        lock.lock();
+        continue;
+      }
+      readyCv.wait(lock);
+    }
     holding = true;
   }
   return slots[released % n];
