@@ -125,34 +125,55 @@ TEST(RowSplitting, FieldsAtEverySeparator) {
   }
 }
 
+namespace {
+
+// A row of maxFields fields at most, each of up to maxLength - 1 letters
+// (some empty), joined by tabs; three columns drawn among the first
+// maxFields, and whether the row has all of them.
+struct RandomRow {
+  std::vector<std::string> fields;
+  std::string line;
+  RowColumns cols;
+  bool ok = false;
+};
+
+RandomRow randomRow(std::mt19937& rng, int maxFields, int maxLength) {
+  RandomRow r;
+  r.fields.resize(1 + rng() % maxFields);
+  for (size_t i = 0; i < r.fields.size(); ++i) {
+    r.fields[i] = std::string(rng() % maxLength, static_cast<char>('a' + i % 26));
+    if (i) r.line += '\t';
+    r.line += r.fields[i];
+  }
+  const auto column = [&] { return static_cast<int32_t>(1 + rng() % maxFields); };
+  r.cols = RowColumns{column(), column(), column()};
+  r.ok = static_cast<size_t>(std::max({r.cols.lcolumn, r.cols.pcolumn, r.cols.chrcolumn})) <=
+         r.fields.size();
+  return r;
+}
+
+void expectFields(const RandomRow& r, const RowFields& f) {
+  EXPECT_EQ(f.position, r.fields[r.cols.lcolumn - 1]) << r.line;
+  EXPECT_EQ(f.pvalue, r.fields[r.cols.pcolumn - 1]) << r.line;
+  EXPECT_EQ(f.label, r.fields[r.cols.chrcolumn - 1]) << r.line;
+}
+
+}  // namespace
+
 // Long rows cross the 64-byte steps of the scanner; with bytes readable after
 // the row (as in the reader's buffer) the result must not change.
 TEST(RowSplitting, LongRowsAgainstPlainSplit) {
   std::mt19937 rng(7);
   for (int trial = 0; trial < 400; ++trial) {
-    std::vector<std::string> fields(1 + rng() % 40);
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      fields[i] = std::string(rng() % 12, static_cast<char>('a' + i % 26));
-      if (i) line += '\t';
-      line += fields[i];
-    }
-    const RowColumns cols{static_cast<int32_t>(1 + rng() % 40),
-                          static_cast<int32_t>(1 + rng() % 40),
-                          static_cast<int32_t>(1 + rng() % 40)};
-    const bool ok = static_cast<size_t>(std::max({cols.lcolumn, cols.pcolumn, cols.chrcolumn})) <=
-                    fields.size();
-    const std::string padded = line + std::string(64, '\t');
-    RowSplitter split("\t", cols);
+    const RandomRow r = randomRow(rng, 40, 12);
+    const std::string padded = r.line + std::string(64, '\t');
+    RowSplitter split("\t", r.cols);
     for (bool pad : {false, true}) {
-      const std::string& bytes = pad ? padded : line;
-      const std::string_view view(bytes.data(), line.size());
+      const std::string& bytes = pad ? padded : r.line;
+      const std::string_view view(bytes.data(), r.line.size());
       RowFields f;
-      ASSERT_EQ(split.locate(view, bytes.data() + bytes.size(), f), ok) << line;
-      if (!ok) continue;
-      EXPECT_EQ(f.position, fields[cols.lcolumn - 1]);
-      EXPECT_EQ(f.pvalue, fields[cols.pcolumn - 1]);
-      EXPECT_EQ(f.label, fields[cols.chrcolumn - 1]);
+      ASSERT_EQ(split.locate(view, bytes.data() + bytes.size(), f), r.ok) << r.line;
+      if (r.ok) expectFields(r, f);
     }
   }
 }
@@ -162,28 +183,14 @@ TEST(RowSplitting, LongRowsAgainstPlainSplit) {
 TEST(RowSplitting, ShortLinesInOneLook) {
   std::mt19937 rng(11);
   for (int trial = 0; trial < 2000; ++trial) {
-    std::vector<std::string> fields(1 + rng() % 12);
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-      fields[i] = std::string(rng() % 8, static_cast<char>('a' + i % 26));
-      if (i) line += '\t';
-      line += fields[i];
-    }
-    if (line.empty() || line.size() >= 64) continue;
-    const RowColumns cols{static_cast<int32_t>(1 + rng() % 12),
-                          static_cast<int32_t>(1 + rng() % 12),
-                          static_cast<int32_t>(1 + rng() % 12)};
-    const bool ok = static_cast<size_t>(std::max({cols.lcolumn, cols.pcolumn, cols.chrcolumn})) <=
-                    fields.size();
+    const RandomRow r = randomRow(rng, 12, 8);
+    if (r.line.empty() || r.line.size() >= 64) continue;
     // What follows the line holds separators, which must not count.
-    const std::string bytes = line + "\r\n" + std::string(64, '\t');
-    RowSplitter split("\t", cols);
+    const std::string bytes = r.line + "\r\n" + std::string(64, '\t');
     RowFields f;
-    ASSERT_EQ(split.locateShort(bytes.data(), line.size(), f), ok) << line;
-    if (!ok) continue;
-    EXPECT_EQ(f.position, fields[cols.lcolumn - 1]) << line;
-    EXPECT_EQ(f.pvalue, fields[cols.pcolumn - 1]) << line;
-    EXPECT_EQ(f.label, fields[cols.chrcolumn - 1]) << line;
+    ASSERT_EQ(RowSplitter("\t", r.cols).locateShort(bytes.data(), r.line.size(), f), r.ok)
+        << r.line;
+    if (r.ok) expectFields(r, f);
   }
   // Separators of more than one character, and runs of blanks, go the general way.
   const std::string bytes = "1::2::3\n" + std::string(64, ' ');
