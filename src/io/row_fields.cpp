@@ -27,8 +27,6 @@ RowSplitter::RowSplitter(std::string_view sep, const RowColumns& cols) : sep_(se
   }
   std::sort(want_, want_ + nwant_);
   nwant_ = static_cast<int>(std::unique(want_, want_ + nwant_) - want_);
-  for (int i = 0; i < nwant_; ++i) drop_[i] = i == 0 ? want_[0] - 1 : want_[i] - want_[i - 1];
-  byChar_ = sep_.size() == 1;
   for (int i = 0; i < nfields_; ++i) {
     const int32_t c = column_[i];
     endIdx_[i] = static_cast<int>(std::find(want_, want_ + nwant_, c) - want_);
@@ -39,72 +37,7 @@ RowSplitter::RowSplitter(std::string_view sep, const RowColumns& cols) : sep_(se
 RowSplitter RowSplitter::onWhitespace(const RowColumns& cols) {
   RowSplitter r(" ", cols);
   r.blanks_ = true;
-  r.byChar_ = false;
   return r;
-}
-
-bool RowSplitter::locate(std::string_view line, const char* readableEnd, RowFields& out) const {
-  if (blanks_) return locateByBlanks(line, out);
-  if (sep_.size() == 1) return locateByChar(line, readableEnd, out);
-  return locateByText(line, out);
-}
-
-namespace {
-
-// Bit i set when p[i] is the separator, for the n <= 64 bytes at p.
-inline uint64_t separatorMask(const char* p, size_t n, const char* readableEnd, char sep) {
-  alignas(16) char copy[64];
-  if (readableEnd - p < 64) {
-    // Never read past what may be read: the line can end the buffer.
-    std::memset(copy, 0, sizeof copy);
-    std::memcpy(copy, p, n);
-    p = copy;
-  }
-#if defined(__SSE2__)
-  // Broadcast from a register: a byte stored and reloaded wider would stall.
-  const __m128i want = _mm_set1_epi8(sep);
-  auto bits = [&](int k) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)))};
-  };
-  const uint64_t m = bits(0) | bits(1) << 16 | bits(2) << 32 | bits(3) << 48;
-#else
-  uint64_t m = 0;
-  for (size_t i = 0; i < 64; ++i) m |= uint64_t{p[i] == sep} << i;
-#endif
-  return n == 64 ? m : m & ((uint64_t{1} << n) - 1);
-}
-
-}  // namespace
-
-// Looks at 64 bytes at a time. The loops run a fixed number of times for
-// given columns, so they cost no mispredicted branches from row to row.
-bool RowSplitter::locateByChar(std::string_view line, const char* readableEnd,
-                               RowFields& out) const {
-  const char* b = line.data();
-  const size_t len = line.size();
-  const char sepChar = sep_[0];
-  size_t pos[2 * kMaxFields];
-  int wi = 0;
-  int32_t taken = 0;  // separators before the lowest bit of m
-  for (size_t w = 0; w < len && wi < nwant_; w += 64) {
-    uint64_t m = separatorMask(b + w, std::min<size_t>(64, len - w), readableEnd, sepChar);
-    while (wi < nwant_) {
-      while (m && taken + 1 < want_[wi]) {
-        m &= m - 1;
-        ++taken;
-      }
-      if (!m) break;
-      pos[wi++] = w + static_cast<size_t>(__builtin_ctzll(m));
-    }
-  }
-  if (wi < nwant_) {
-    // Only the end of the last field may be missing: it is the line end.
-    if (wi != nwant_ - 1 || want_[wi] != taken + 1) return false;
-    pos[wi] = len;
-  }
-  takeAt(b, pos, out);
-  return true;
 }
 
 void RowSplitter::take(int32_t k, std::string_view field, RowFields& out) const {

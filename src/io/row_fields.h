@@ -1,7 +1,9 @@
 // Finding the needed fields of one row without splitting all of it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +41,6 @@ class RowSplitter {
   // pass the line's end when nothing after it is readable.
   bool locate(std::string_view line, const char* readableEnd, RowFields& out) const;
 
-  // With a one-character separator, for a line of length < 64 at p whose
-  // first 64 bytes are all readable: what locate gives, in one look at those
-  // bytes. Other separators: locate.
-  bool locateShort(const char* p, size_t length, RowFields& out) const;
-
  private:
   bool locateByChar(std::string_view line, const char* readableEnd, RowFields& out) const;
   bool locateByText(std::string_view line, RowFields& out) const;
@@ -69,9 +66,6 @@ class RowSplitter {
   // (-1: the line start).
   int32_t want_[2 * kMaxFields] = {};
   int nwant_ = 0;
-  // Separators passed from one of want_ to the next (from the line start to the first).
-  int32_t drop_[2 * kMaxFields] = {};
-  bool byChar_ = false;  // a one-character separator
   int endIdx_[kMaxFields] = {}, startIdx_[kMaxFields] = {};
 };
 
@@ -85,6 +79,32 @@ std::vector<std::string_view> splitFields(std::string_view line, std::string_vie
 int32_t findColumn(std::string_view headerLine, std::string_view sep, bool whitespace,
                    std::string_view name);
 
+// Bit i set when p[i] is c, for the n <= 64 bytes at p; the bytes up to
+// readableEnd may be read (64 at once when there are that many).
+inline uint64_t byteMask(const char* p, size_t n, const char* readableEnd, char c) {
+  alignas(16) char copy[64];
+  if (readableEnd - p < 64) {
+    // Never read past what may be read: the bytes can end the buffer.
+    std::memset(copy, 0, sizeof copy);
+    std::memcpy(copy, p, n);
+    p = copy;
+  }
+#if defined(__SSE2__)
+  // Broadcast from a register: a byte stored and reloaded wider would stall.
+  const __m128i want = _mm_set1_epi8(c);
+  const auto bits = [&](int k) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)))}
+           << (16 * k);
+  };
+  const uint64_t m = bits(0) | bits(1) | bits(2) | bits(3);
+#else
+  uint64_t m = 0;
+  for (size_t i = 0; i < 64; ++i) m |= uint64_t{p[i] == c} << i;
+#endif
+  return n == 64 ? m : m & ((uint64_t{1} << n) - 1);
+}
+
 // Inline: called for every row.
 [[gnu::always_inline]] inline void RowSplitter::takeAt(const char* line, const size_t* pos,
                                                        RowFields& out) const {
@@ -94,41 +114,41 @@ int32_t findColumn(std::string_view headerLine, std::string_view sep, bool white
   }
 }
 
-[[gnu::always_inline]] inline bool RowSplitter::locateShort(const char* p, size_t len,
-                                                            RowFields& out) const {
-  if (!byChar_) return locate(std::string_view(p, len), p + 64, out);
-  uint64_t m = 0;
-#if defined(__SSE2__)
-  const __m128i want = _mm_set1_epi8(sep_[0]);
-  const auto bits = [&](int k) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, want)))}
-           << (16 * k);
-  };
-  m = bits(0) | bits(1) | bits(2) | bits(3);
-#else
-  for (int i = 0; i < 64; ++i) m |= uint64_t{p[i] == sep_[0]} << i;
-#endif
-  m &= (uint64_t{1} << len) - 1;  // len < 64
-  // m holds the separators after the last one taken: drop_[wi] more are
-  // passed to reach separator want_[wi].
+[[gnu::always_inline]] inline bool RowSplitter::locate(std::string_view line,
+                                                       const char* readableEnd,
+                                                       RowFields& out) const {
+  if (blanks_) return locateByBlanks(line, out);
+  if (sep_.size() == 1) return locateByChar(line, readableEnd, out);
+  return locateByText(line, out);
+}
+
+// Looks at 64 bytes at a time. The loops run a fixed number of times for
+// given columns, so they cost no mispredicted branches from row to row.
+[[gnu::always_inline]] inline bool RowSplitter::locateByChar(std::string_view line,
+                                                             const char* readableEnd,
+                                                             RowFields& out) const {
+  const char* b = line.data();
+  const size_t len = line.size();
+  const char sepChar = sep_[0];
   size_t pos[2 * kMaxFields];
   int wi = 0;
-  uint64_t before = 0;
-  for (; wi < nwant_; ++wi) {
-    before = m;
-    for (int j = drop_[wi]; j > 0; --j) m &= m - 1;
-    if (!m) break;
-    pos[wi] = static_cast<size_t>(__builtin_ctzll(m));
+  int32_t taken = 0;  // separators before the lowest bit of m
+  for (size_t w = 0; w < len && wi < nwant_; w += 64) {
+    uint64_t m = byteMask(b + w, std::min<size_t>(64, len - w), readableEnd, sepChar);
+    while (wi < nwant_) {
+      while (m && taken + 1 < want_[wi]) {
+        m &= m - 1;
+        ++taken;
+      }
+      if (!m) break;
+      pos[wi++] = w + static_cast<size_t>(__builtin_ctzll(m));
+    }
   }
   if (wi < nwant_) {
-    // Only the end of the last field may be missing: then the line holds
-    // exactly the separators before it, and its end ends the field.
-    if (wi != nwant_ - 1) return false;
-    for (int j = drop_[wi] - 1; j > 0; --j) before &= before - 1;
-    if (drop_[wi] == 0 ? before != 0 : before == 0 || (before & (before - 1)) != 0) return false;
+    // Only the end of the last field may be missing: it is the line end.
+    if (wi != nwant_ - 1 || want_[wi] != taken + 1) return false;
     pos[wi] = len;
   }
-  takeAt(p, pos, out);
+  takeAt(b, pos, out);
   return true;
 }

@@ -155,29 +155,6 @@ void RowParser::add(std::string_view line, int64_t lineNo, const char* readableE
   judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
 }
 
-namespace {
-
-// Bit i set when p[i] is a line feed, for the n <= 64 bytes at p; the 64
-// bytes must be readable when n is 64.
-inline uint64_t lineFeeds(const char* p, size_t n) {
-#if defined(__SSE2__)
-  if (n == 64) {
-    const __m128i feed = _mm_set1_epi8('\n');
-    const auto bits = [&](int k) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)))}
-             << (16 * k);
-    };
-    return bits(0) | bits(1) | bits(2) | bits(3);
-  }
-#endif
-  uint64_t m = 0;
-  for (size_t i = 0; i < n; ++i) m |= uint64_t{p[i] == '\n'} << i;
-  return m;
-}
-
-}  // namespace
-
 // Line feeds are looked for 64 bytes at a time, ahead of the lines: where the
 // next line starts never waits for the work on this one.
 const char* RowParser::addLines(const char* p, const char* end, const char* startEnd,
@@ -188,8 +165,7 @@ const char* RowParser::addLines(const char* p, const char* end, const char* star
   while (p < startEnd) {
     if (!feeds) {
       if (block >= end) return p;
-      const size_t n = std::min<ptrdiff_t>(end - block, 64);
-      feeds = lineFeeds(block, readableEnd - block >= 64 && n == 64 ? 64 : n);
+      feeds = byteMask(block, std::min<size_t>(end - block, 64), readableEnd, '\n');
       block += 64;
       continue;
     }
@@ -204,10 +180,8 @@ const char* RowParser::addLines(const char* p, const char* end, const char* star
     }
     if (length > 0 && e[-1] == '\r') --length;
     if (length > 0) {
-      const bool located = length < 64 && readableEnd - p >= 64
-                               ? split_.locateShort(p, length, s.fields)
-                               : split_.locate(std::string_view(p, length), readableEnd, s.fields);
-      judge(std::string_view(p, length), located, lineNo, readableEnd, s);
+      const std::string_view line(p, length);
+      judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
     }
     p = e + 1;
   }

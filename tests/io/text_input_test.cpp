@@ -178,31 +178,6 @@ TEST(RowSplitting, LongRowsAgainstPlainSplit) {
   }
 }
 
-// The fields of a short line found in one look at the 64 bytes at its start:
-// the same as the general way, and nothing taken from the bytes after it.
-TEST(RowSplitting, ShortLinesInOneLook) {
-  std::mt19937 rng(11);
-  for (int trial = 0; trial < 2000; ++trial) {
-    const RandomRow r = randomRow(rng, 12, 8);
-    if (r.line.empty() || r.line.size() >= 64) continue;
-    // What follows the line holds separators, which must not count.
-    const std::string bytes = r.line + "\r\n" + std::string(64, '\t');
-    RowFields f;
-    ASSERT_EQ(RowSplitter("\t", r.cols).locateShort(bytes.data(), r.line.size(), f), r.ok)
-        << r.line;
-    if (r.ok) expectFields(r, f);
-  }
-  // Separators of more than one character, and runs of blanks, go the general way.
-  const std::string bytes = "1::2::3\n" + std::string(64, ' ');
-  RowFields f;
-  ASSERT_TRUE(RowSplitter("::", RowColumns{2, 3, 1}).locateShort(bytes.data(), 7, f));
-  EXPECT_EQ(f.pvalue, "3");
-  const std::string blanks = "1  2 3\n" + std::string(64, ' ');
-  ASSERT_TRUE(RowSplitter::onWhitespace(RowColumns{2, 3, 1}).locateShort(blanks.data(), 6, f));
-  EXPECT_EQ(f.position, "2");
-  EXPECT_EQ(f.pvalue, "3");
-}
-
 TEST(PValueText, FastPathMatchesGeneralConversion) {
   std::vector<std::string> texts = {"0.5609",
                                     "0.001",
