@@ -26,22 +26,6 @@ long readAt(int fd, char* p, size_t n, uint64_t offset) {
   return static_cast<long>(done);
 }
 
-// Line lineNo of a stretch, [b, e) (e at its line feed when it has one): a
-// line longer than maxLine ends the stretch there (false); else one carriage
-// return before the line feed is dropped and the row parsed.
-bool addLine(const RowParser& parser, const char* b, const char* e, bool hadLineFeed,
-             int64_t lineNo, size_t maxLine, const char* readableEnd, Stretch& s) {
-  if (static_cast<size_t>(e - b) > maxLine) {
-    s.tooLong = lineNo;
-    s.lines = lineNo - 1;
-    return false;
-  }
-  std::string_view line(b, static_cast<size_t>(e - b));
-  if (hadLineFeed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-  parser.add(line, lineNo, readableEnd, s);
-  return true;
-}
-
 }  // namespace
 
 void ChunkedParser::Slot::reserve(size_t n, size_t keep) {
@@ -166,8 +150,8 @@ void ChunkedParser::parseChunk(uint64_t k, Slot& slot) {
       have += static_cast<size_t>(more);
       std::memset(buf + have, 0, kPadding);
     }
-    if (!addLine(parser_, buf + at, nl ? nl : buf + have, nl != nullptr, ++lineNo, maxLine_,
-                 buf + have + kPadding, s))
+    if (!parser_.addLine(buf + at, nl ? nl : buf + have, nl != nullptr, ++lineNo, maxLine_,
+                         buf + have + kPadding, s))
       return;
     at = nl ? static_cast<size_t>(nl - buf) + 1 : have;
   }
@@ -226,9 +210,9 @@ Stretch& DecodedLines::lineStretch(Stretch& s, bool hadLineFeed) {
   s.clear();
   const size_t length = carry_.size();
   carry_.append(kDecodedPadding, '\0');
-  std::string_view line(carry_.data(), length);
-  if (hadLineFeed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-  parser_.add(line, 1, carry_.data() + carry_.size(), s);
+  // Its length was checked against the limit as it was joined.
+  parser_.addLine(carry_.data(), carry_.data() + length, hadLineFeed, 1, length,
+                  carry_.data() + carry_.size(), s);
   s.lines = 1;
   return s;
 }

@@ -155,6 +155,29 @@ void RowParser::add(std::string_view line, int64_t lineNo, const char* readableE
   judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
 }
 
+// Inline: the loop over a buffer's lines runs it for every row.
+[[gnu::always_inline]] inline bool RowParser::takeLine(const char* b, const char* e, bool lineFeed,
+                                                       int64_t lineNo, size_t maxLine,
+                                                       const char* readableEnd, Stretch& s) const {
+  size_t length = static_cast<size_t>(e - b);
+  if (length > maxLine) {
+    s.tooLong = lineNo;
+    s.lines = lineNo - 1;
+    return false;
+  }
+  if (lineFeed && length > 0 && e[-1] == '\r') --length;
+  if (length > 0) {
+    const std::string_view line(b, length);
+    judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
+  }
+  return true;
+}
+
+bool RowParser::addLine(const char* b, const char* e, bool lineFeed, int64_t lineNo, size_t maxLine,
+                        const char* readableEnd, Stretch& s) const {
+  return takeLine(b, e, lineFeed, lineNo, maxLine, readableEnd, s);
+}
+
 // Line feeds are looked for 64 bytes at a time, ahead of the lines: where the
 // next line starts never waits for the work on this one.
 const char* RowParser::addLines(const char* p, const char* end, const char* startEnd,
@@ -171,18 +194,7 @@ const char* RowParser::addLines(const char* p, const char* end, const char* star
     }
     const char* e = block - 64 + __builtin_ctzll(feeds);
     feeds &= feeds - 1;
-    ++lineNo;
-    size_t length = static_cast<size_t>(e - p);
-    if (length > maxLine) {
-      s.tooLong = lineNo;
-      s.lines = lineNo - 1;
-      return nullptr;
-    }
-    if (length > 0 && e[-1] == '\r') --length;
-    if (length > 0) {
-      const std::string_view line(p, length);
-      judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);
-    }
+    if (!takeLine(p, e, true, ++lineNo, maxLine, readableEnd, s)) return nullptr;
     p = e + 1;
   }
   return p;

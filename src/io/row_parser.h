@@ -86,6 +86,13 @@ class RowParser {
   // readableEnd may be read (never used).
   void add(std::string_view line, int64_t lineNo, const char* readableEnd, Stretch& s) const;
 
+  // Line lineNo of a stretch, [b, e) (e at its line feed when it has one):
+  // a line longer than maxLine ends the stretch there (s.tooLong and s.lines
+  // set, false returned); else one carriage return before its line feed is
+  // dropped and the row added. The bytes up to readableEnd may be read.
+  bool addLine(const char* b, const char* e, bool lineFeed, int64_t lineNo, size_t maxLine,
+               const char* readableEnd, Stretch& s) const;
+
   // The lines of [p, end) that end with a line feed and start before
   // startEnd, each as add takes it (one carriage return before its line feed
   // dropped), numbered on from lineNo, which is left at the last one; the
@@ -97,6 +104,9 @@ class RowParser {
                        const char* readableEnd, size_t maxLine, int64_t& lineNo, Stretch& s) const;
 
  private:
+  // addLine, inlined.
+  bool takeLine(const char* b, const char* e, bool lineFeed, int64_t lineNo, size_t maxLine,
+                const char* readableEnd, Stretch& s) const;
   // The rest of add, once the fields are located (located false: the row
   // has too few fields).
   void judge(std::string_view line, bool located, int64_t lineNo, const char* readableEnd,
