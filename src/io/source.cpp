@@ -113,8 +113,9 @@ struct ByteSource {
   void inflateSlot(size_t k);
   // The worker publishes slot published % n, filled.
   void publish(Slot& slot);
-  // Worker side: waits until released reaches target; false when stopped.
-  bool waitReleased(size_t target);
+  // Worker side: when released is below needed, waits until it reaches
+  // wanted (at least needed); false when stopped.
+  bool waitReleased(size_t needed, size_t wanted);
   // The caller's slot, released % n, once it is filled; and its release.
   Slot& held();
   void release(Slot& slot);
@@ -147,11 +148,11 @@ void ByteSource::publish(Slot& slot) {
   readyCv.notify_all();
 }
 
-bool ByteSource::waitReleased(size_t target) {
+bool ByteSource::waitReleased(size_t needed, size_t wanted) {
   std::unique_lock<std::mutex> lock(mu);
-  if (!stop && released < target) {
-    releaseWanted = target;
-    freedCv.wait(lock, [&] { return stop || released >= target; });
+  if (!stop && released < needed) {
+    releaseWanted = std::max(needed, wanted);
+    freedCv.wait(lock, [&] { return stop || released >= releaseWanted; });
     releaseWanted = 0;
   }
   return !stop;
@@ -200,7 +201,8 @@ void ByteSource::decodeStream(std::vector<unsigned char> rest, bool inputEnded) 
 
   for (;;) {
     // Slot published % n is free once the caller has released the one n before it.
-    if (!waitReleased(published + 1 > n ? published + 1 - n : 0)) return;
+    const size_t free = published + 1 > n ? published + 1 - n : 0;
+    if (!waitReleased(free, free)) return;
     Slot& slot = slots[published % n];  // only this thread changes published
     unsigned char* out = slot.data;
     size_t outLen = sizes.slotBytes;
@@ -283,18 +285,11 @@ void ByteSource::decodeBgzf() {
   };
   bool notBgzf = false;
   for (size_t slotNo = 0;; ++slotNo) {
-    {
-      // When the ring is full, packing goes on once two slots are free: one
-      // wake-up for two slots.
-      std::unique_lock<std::mutex> lock(mu);
-      const size_t free = slotNo + 1 > n ? slotNo + 1 - n : 0;
-      if (!stop && released < free) {
-        releaseWanted = n >= 4 ? free + 1 : free;
-        freedCv.wait(lock, [&] { return stop || released >= releaseWanted; });
-        releaseWanted = 0;
-      }
-      if (stop) break;
-    }
+    // Slot slotNo % n is free once the caller has released the one n before
+    // it; when the ring is full, packing goes on once two slots are free (one
+    // wake-up for two slots).
+    const size_t free = slotNo + 1 > n ? slotNo + 1 - n : 0;
+    if (!waitReleased(free, n >= 4 ? free + 1 : free)) break;
     Slot& slot = slots[slotNo % n];
     slot.packedLen = 0;
     slot.members.clear();
