@@ -179,8 +179,9 @@ TEST(ParallelRead, BgzfLineLimitAndDamage) {
   s.maxLineBytes = 200;
   expectSameFromBgzf(text, s, {8, 50, 1000});
 
-  // A damaged member: the batches finished before it are handed out, then
-  // the error, as when one thread inflates one member after the other.
+  // A damaged member, or the file cut short inside it: the batches finished
+  // before it are handed out, then the error, as when one thread inflates one
+  // member after the other.
   const std::string header = "CHR\tBP\tSNP\tA1\tA2\tB\tSE\tP\n";
   std::string rows;
   for (int i = 0; i < 60; ++i)
@@ -196,22 +197,27 @@ TEST(ParallelRead, BgzfLineLimitAndDamage) {
   for (int m = 0; m < 10; ++m)
     at += 1 + (static_cast<unsigned char>(data[at + 16]) | static_cast<unsigned char>(data[at + 17])
                                                                << 8);
-  data[at + 20] = static_cast<char>(data[at + 20] ^ 0x55);
-  TempDir dir;
-  writeFile(dir.file("damaged"), damaged + data);
-  s = settings();
-  s.readThreads = 1;
-  const std::string one = readAll(dir.file("damaged"), s);
-  EXPECT_NE(one.find("\n3: 1012@5"), std::string::npos) << one;
-  EXPECT_EQ(one.find("1020@"), std::string::npos) << one;
-  EXPECT_NE(one.find("error " + std::to_string(static_cast<int>(ReadError::CannotRead))),
-            std::string::npos)
-      << one;
-  for (int threads : {2, 3}) {
-    for (size_t decoded : {size_t{1}, size_t{256} << 10}) {
-      s.readThreads = threads;
-      s.decodedBytes = decoded;
-      EXPECT_EQ(readAll(dir.file("damaged"), s), one) << threads << " " << decoded;
+  std::string flipped = data;
+  flipped[at + 20] = static_cast<char>(flipped[at + 20] ^ 0x55);
+  // The same file cut short inside that member.
+  const std::string cut = data.substr(0, at + 20);
+  for (const std::string& bad : {flipped, cut}) {
+    TempDir dir;
+    writeFile(dir.file("damaged"), damaged + bad);
+    s = settings();
+    s.readThreads = 1;
+    const std::string one = readAll(dir.file("damaged"), s);
+    EXPECT_NE(one.find("\n3: 1012@5"), std::string::npos) << one;
+    EXPECT_EQ(one.find("1020@"), std::string::npos) << one;
+    EXPECT_NE(one.find("error " + std::to_string(static_cast<int>(ReadError::CannotRead))),
+              std::string::npos)
+        << one;
+    for (int threads : {2, 3}) {
+      for (size_t decoded : {size_t{1}, size_t{256} << 10}) {
+        s.readThreads = threads;
+        s.decodedBytes = decoded;
+        EXPECT_EQ(readAll(dir.file("damaged"), s), one) << threads << " " << decoded;
+      }
     }
   }
 }
