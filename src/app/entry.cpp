@@ -1,8 +1,10 @@
 #include "app/entry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,60 +19,106 @@ const char* const kContact = "peakloom-maintainers@users.noreply.example";
 
 void printBanner() { std::printf("\nPeakloom v. 0.1\nInfo: %s\n\n", kContact); }
 
+// One switch of the usage text: its name column and its text, lines apart
+// at line feeds; "{}" stands for the default that fallback gives.
+struct SwitchHelp {
+  const char* name;
+  const char* text;
+  std::string (*fallback)() = nullptr;
+};
+
+const SwitchHelp kSwitchHelp[] = {
+    {"-file FILE",
+     "association file to read (plain, gzip, bgzip or zstd);\n"
+     "- reads standard input (then -out is needed)"},
+    {"-list LISTFILE", "file naming one input per line; each gets INPUT.out"},
+    {"-out FILE", "results file of a single run (default: FILE.out)"},
+    {"-delim SEP",
+     "field separator: tab, space, comma, semicolon, colon, bslash,\n"
+     "slash, dash, quote, squote, whitespace (runs of blanks and\n"
+     "tabs, as in aligned columns), or the text itself (default: {})",
+     [] { return std::string(kDefaultDelim); }},
+    {"-lcolumn N|NAME", "column of the base-pair position, from 1 (required)"},
+    {"-pcolumn N|NAME", "column of the p-value, from 1 (required)"},
+    {"-chrcolumn N|NAME",
+     "column of the chromosome label, from 1 (required)\n"
+     "with -header yes a NAME is looked up in each input's last\n"
+     "header line (exact, else ignoring case; a leading # is ignored)"},
+    {"-header yes", "the input starts with header lines (default: no)"},
+    {"-header-size N", "number of header lines (default: {})",
+     [] { return std::to_string(kDefaultHeaderSize); }},
+    {"-shrink X", "position shrink factor, at least 0 (default: {})",
+     [] { return formatReal(kDefaultShrink); }},
+    {"-dots N", "a reported peak has at least N+2 markers, N >= 1 (default: {})",
+     [] { return std::to_string(kDefaultDots); }},
+    {"-peak-limit X", "lowest -log10 p of a reported peak, at least 0 (default: {})",
+     [] { return formatReal(kDefaultPeakLimit); }},
+    {"-missing TEXT",
+     "missing-value marker in the position and p-value columns\n"
+     "(default: {})",
+     [] { return std::string(kDefaultMissing); }},
+    {"-inlimit X", "largest p-value read, above 0 (default: {})",
+     [] { return formatReal(kDefaultInlimit); }},
+    {"-log10p yes", "the p-value column holds -log10 p (default: no)"},
+    {"-threads N",
+     "inputs of a list worked on at once (default: the processors\n"
+     "this process may use, as nproc counts them)"},
+    {"-keep-going yes",
+     "a failing input of a list is reported and skipped; the exit\n"
+     "status is 1 at the end (default: the first failure ends the run)"},
+    {"-outdir DIR",
+     "results files go to DIR/BASENAME.out instead of beside each\n"
+     "input (default: beside each input)"},
+    {"-plot yes",
+     "RESULTS.svg beside each results file: a Manhattan plot with\n"
+     "the peaks marked and a panel per peak (default: no)"},
+    {"-lead yes",
+     "three more columns: lead_pos, lead_p, lead_id of the\n"
+     "strongest marker in each peak's range (default: no)"},
+    {"-bed yes", "RESULTS.bed beside each results file (default: no)"},
+    {"-idcolumn N|NAME", "column of the marker names, for lead_id (default: none)"},
+    {"-format NAME",
+     "the layout a program writes: regenie, plink2, plink1, saige,\n"
+     "bolt, fastgwa, ssf, vcf, or auto to recognise each input's;\n"
+     "the column switches are then not needed (default: none)"},
+    {"-test NAME",
+     "with a format that has one row per test, the test kept\n"
+     "(default: {})",
+     [] { return std::string(kDefaultTest); }},
+    {"-sort yes",
+     "gather each chromosome's rows over the whole input and order\n"
+     "them by position (default: the input is read as it comes)"},
+    {"-loci yes",
+     "RESULTS.loci.tsv beside each results file: genome-wide\n"
+     "significant loci, each tied to the peaks that cover it"},
+    {"-loci-p X", "loci are made of markers with p below X (default: {})",
+     [] { return formatReal(kDefaultLociP); }},
+    {"-loci-window N",
+     "a gap of N base pairs or more starts a new locus\n"
+     "(default: {})",
+     [] { return std::to_string(kDefaultLociWindow); }},
+    {"-h, --help", "this text"},
+    {"--version", "the version line"},
+};
+
 void printUsage() {
-  const std::string shrink = formatReal(kDefaultShrink), peakLimit = formatReal(kDefaultPeakLimit),
-                    inlimit = formatReal(kDefaultInlimit);
-  std::printf(
+  std::fputs(
       "Usage: peakloom -file FILE | -list LISTFILE  -lcolumn N -pcolumn N -chrcolumn N [switches]\n"
       "\n"
-      "Every switch takes the next argument as its value.\n"
-      "  -file FILE          association file to read (plain, gzip, bgzip or zstd);\n"
-      "                      - reads standard input (then -out is needed)\n"
-      "  -list LISTFILE      file naming one input per line; each gets INPUT.out\n"
-      "  -out FILE           results file of a single run (default: FILE.out)\n"
-      "  -delim SEP          field separator: tab, space, comma, semicolon, colon, bslash,\n"
-      "                      slash, dash, quote, squote, whitespace (runs of blanks and\n"
-      "                      tabs, as in aligned columns), or the text itself (default: %s)\n"
-      "  -lcolumn N|NAME     column of the base-pair position, from 1 (required)\n"
-      "  -pcolumn N|NAME     column of the p-value, from 1 (required)\n"
-      "  -chrcolumn N|NAME   column of the chromosome label, from 1 (required)\n"
-      "                      with -header yes a NAME is looked up in each input's last\n"
-      "                      header line (exact, else ignoring case; a leading # is ignored)\n"
-      "  -header yes         the input starts with header lines (default: no)\n"
-      "  -header-size N      number of header lines (default: %d)\n"
-      "  -shrink X           position shrink factor, at least 0 (default: %s)\n"
-      "  -dots N             a reported peak has at least N+2 markers, N >= 1 (default: %d)\n"
-      "  -peak-limit X       lowest -log10 p of a reported peak, at least 0 (default: %s)\n"
-      "  -missing TEXT       missing-value marker in the position and p-value columns\n"
-      "                      (default: %s)\n"
-      "  -inlimit X          largest p-value read, above 0 (default: %s)\n"
-      "  -log10p yes         the p-value column holds -log10 p (default: no)\n"
-      "  -threads N          inputs of a list worked on at once (default: the processors\n"
-      "                      this process may use, as nproc counts them)\n"
-      "  -keep-going yes     a failing input of a list is reported and skipped; the exit\n"
-      "                      status is 1 at the end (default: the first failure ends the run)\n"
-      "  -outdir DIR         results files go to DIR/BASENAME.out instead of beside each\n"
-      "                      input (default: beside each input)\n"
-      "  -plot yes           RESULTS.svg beside each results file: a Manhattan plot with\n"
-      "                      the peaks marked and a panel per peak (default: no)\n"
-      "  -lead yes           three more columns: lead_pos, lead_p, lead_id of the\n"
-      "                      strongest marker in each peak's range (default: no)\n"
-      "  -bed yes            RESULTS.bed beside each results file (default: no)\n"
-      "  -idcolumn N|NAME    column of the marker names, for lead_id (default: none)\n"
-      "  -format NAME        the layout a program writes: regenie, plink2, plink1, saige,\n"
-      "                      bolt, fastgwa, ssf, vcf, or auto to recognise each input's;\n"
-      "                      the column switches are then not needed (default: none)\n"
-      "  -test NAME          with a format that has one row per test, the test kept\n"
-      "                      (default: ADD)\n"
-      "  -sort yes           gather each chromosome's rows over the whole input and order\n"
-      "                      them by position (default: the input is read as it comes)\n"
-      "  -loci yes           RESULTS.loci.tsv beside each results file: genome-wide\n"
-      "                      significant loci, each tied to the peaks that cover it\n"
-      "  -loci-p X           loci are made of markers with p below X (default: 5e-08)\n"
-      "  -loci-window N      a gap of N base pairs or more starts a new locus\n"
-      "                      (default: 500000)\n"
-      "  -h, --help          this text\n"
-      "  --version           the version line\n"
+      "Every switch takes the next argument as its value.\n",
+      stdout);
+  for (const SwitchHelp& h : kSwitchHelp) {
+    std::string text = h.text;
+    if (h.fallback) text.replace(text.find("{}"), 2, h.fallback());
+    // The name in a column of its own, the text's further lines under the first.
+    std::printf("  %-20s", h.name);
+    for (size_t from = 0, to; from < text.size(); from = to + 1) {
+      to = std::min(text.find('\n', from), text.size());
+      std::printf("%s%.*s\n", from ? "                      " : "", static_cast<int>(to - from),
+                  text.data() + from);
+    }
+  }
+  std::fputs(
       "\n"
       "Example:\n"
       "  peakloom -file gwas.tsv -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8\n"
@@ -78,8 +126,7 @@ void printUsage() {
       "  peakloom -file step2.regenie.gz -delim whitespace -header yes -chrcolumn CHROM\n"
       "           -lcolumn GENPOS -pcolumn LOG10P -log10p yes\n"
       "    a whitespace-separated file with -log10 p-values, columns by name\n",
-      kDefaultDelim, kDefaultHeaderSize, shrink.c_str(), kDefaultDots, peakLimit.c_str(),
-      kDefaultMissing, inlimit.c_str());
+      stdout);
 }
 
 void printClock(const char* label) {

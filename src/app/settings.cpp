@@ -248,7 +248,7 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     }
     r.format = *format;
   }
-  r.test = value("-test").value_or("ADD");
+  r.test = value("-test").value_or(kDefaultTest);
   r.sort = yes("-sort");
   if (!run.listrun && run.Filename == kStandardInput && !run.outGiven) {
     out << "Give -out when reading standard input\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/scan.h"
+#include "base/defaults.h"
 #include "io/reader.h"
 
 // The recognised switch names; each takes the following argument as its value.
@@ -43,17 +44,17 @@ struct Settings {
   std::string Filename;  // input of a single run
   std::string listname;  // list file; used when listrun
   bool listrun = false;
-  std::string outname;          // results file of a single run
-  bool outGiven = false;        // by -out
-  int32_t threads = 1;          // inputs (and later ranges) worked on at once
-  bool keepGoing = false;       // a failing input of a list does not end the run
-  std::string outdir;           // folder of the results files; beside each input when empty
-  bool plot = false;            // RESULTS.svg beside each results file
-  bool lead = false;            // the lead marker's three columns in the results table
-  bool bed = false;             // RESULTS.bed beside each results file
-  bool loci = false;            // RESULTS.loci.tsv beside each results file
-  double lociP = 5e-8;          // markers below this p-value make the loci
-  int64_t lociWindow = 500000;  // a gap this long or longer starts a new locus
+  std::string outname;           // results file of a single run
+  bool outGiven = false;         // by -out
+  int32_t threads = 1;           // inputs (and later ranges) worked on at once
+  bool keepGoing = false;        // a failing input of a list does not end the run
+  std::string outdir;            // folder of the results files; beside each input when empty
+  bool plot = false;             // RESULTS.svg beside each results file
+  bool lead = false;             // the lead marker's three columns in the results table
+  bool bed = false;              // RESULTS.bed beside each results file
+  bool loci = false;             // RESULTS.loci.tsv beside each results file
+  double lociP = kDefaultLociP;  // markers below this p-value make the loci
+  int64_t lociWindow = kDefaultLociWindow;  // a gap this long or longer starts a new locus
   ReadSettings read;
   ScanSettings scan;
 };

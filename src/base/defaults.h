@@ -4,10 +4,13 @@
 
 #include <cstdint>
 
-inline constexpr double kDefaultPeakLimit = 5.0;      // -peak-limit, in -log10 p
-inline constexpr double kDefaultShrink = 2.0;         // -shrink
-inline constexpr int32_t kDefaultDots = 5;            // -dots
-inline constexpr double kDefaultInlimit = 0.001;      // -inlimit
-inline constexpr int32_t kDefaultHeaderSize = 1;      // -header-size
-inline constexpr const char* kDefaultMissing = "NA";  // -missing
-inline constexpr const char* kDefaultDelim = "tab";   // -delim
+inline constexpr double kDefaultPeakLimit = 5.0;       // -peak-limit, in -log10 p
+inline constexpr double kDefaultShrink = 2.0;          // -shrink
+inline constexpr int32_t kDefaultDots = 5;             // -dots
+inline constexpr double kDefaultInlimit = 0.001;       // -inlimit
+inline constexpr int32_t kDefaultHeaderSize = 1;       // -header-size
+inline constexpr const char* kDefaultMissing = "NA";   // -missing
+inline constexpr const char* kDefaultDelim = "tab";    // -delim
+inline constexpr const char* kDefaultTest = "ADD";     // -test: the additive model's rows
+inline constexpr double kDefaultLociP = 5e-8;          // -loci-p: genome-wide significance
+inline constexpr int64_t kDefaultLociWindow = 500000;  // -loci-window, in base pairs

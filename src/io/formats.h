@@ -40,10 +40,10 @@ struct FormatPreset {
   std::string_view chrColumn{}, posColumn{};
   // Alternatives in order of preference: the first one the header has is used.
   std::span<const PColumn> pColumns{};
-  // When the header has this column, only rows whose value there equals
-  // defaultTest are association rows of the variant; the others are
+  // When the header has this column, only rows whose value there is the test
+  // asked for (-test) are association rows of the variant; the others are
   // covariate or other-model rows. Empty: the format has no such column.
-  std::string_view testColumn{}, defaultTest{};
+  std::string_view testColumn{};
   // Non-empty: the p-value is not a column but this key of the VCF FORMAT
   // column, its value taken from the first sample column (right after FORMAT).
   std::string_view vcfKey{};

@@ -146,7 +146,8 @@ double levelTop(const RemainingMarkers& rm, PeakWorkingSet& ws, int i) {
 
 bool spacingCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1) {
   const int64_t spacing = markers1 == 0 ? 0 : span / markers1;  // truncating
-  return gap > kCandidateGapFloor && step > 25 && spacing <= 49999;
+  return gap > kCandidateGapFloor && step > kCandidateStepFloor &&
+         spacing <= kCandidateSpacingCeiling;
 }
 
 bool isCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1, double h) {
@@ -156,11 +157,11 @@ bool isCandidate(int64_t gap, int64_t step, int64_t span, int64_t markers1, doub
   // fit becomes the most negative int, which passes.
   const double perHeight = static_cast<double>(span) / h;
   if (perHeight > -2147483649.0 && perHeight < 2147483648.0 &&
-      static_cast<int64_t>(perHeight) > 249999)
+      static_cast<int64_t>(perHeight) > kCandidateSpanPerHeightCeiling)
     return false;
   // IEEE division: a top of +0 gives +inf, which no spacing exceeds.
-  if (!(static_cast<double>(spacing) > 1000.0 / h)) return false;
-  return span <= 3499999;
+  if (!(static_cast<double>(spacing) > kCandidateSpacingTimesHeightFloor / h)) return false;
+  return span <= kCandidateSpanCeiling;
 }
 
 namespace {
@@ -168,32 +169,33 @@ namespace {
 // The deepest level of the chain but its last that is a candidate, by its
 // place in the chain; -1 when none. The chain's width is above
 // kCandidateGapFloor. Its steps do not grow inward (every gap of a level is at
-// most the width it loses), so the levels with a step above 25 come first.
+// most the width it loses), so the levels with a step above kCandidateStepFloor come first.
 int chainCandidate(const PeakWorkingSet::Entry& c, const RemainingMarkers& rm,
                    const IntSeries& Lvec) {
   const int64_t w = c.width;
   const int32_t c0 = c.level.count, end = c.level.end;
   const auto stepAt = [&](int32_t k) { return (c.span - k * w) / (c0 - 1 - k); };
-  if (!(stepAt(0) > 25)) return -1;
-  int32_t lo = 0, hi = c.run - 2;  // stepAt(lo) > 25; the last with it lies in lo..hi
+  if (!(stepAt(0) > kCandidateStepFloor)) return -1;
+  int32_t lo = 0,
+          hi = c.run - 2;  // stepAt(lo) > kCandidateStepFloor; the last with it lies in lo..hi
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo + 1) / 2;
-    if (stepAt(mid) > 25)
+    if (stepAt(mid) > kCandidateStepFloor)
       lo = mid;
     else
       hi = mid - 1;
   }
   int32_t s = rm.atRank(c.rank + lo);
   // The tops do not grow inward either. While all of them are above 0, a
-  // level's spacing must exceed 1000 over the outermost top, which bounds
-  // 1000 / h from below.
+  // level's spacing must exceed kCandidateSpacingTimesHeightFloor over its
+  // top, which that floor over the outermost top bounds from below.
   const double outerTop = rm.top(c.level.start, end);
   const bool positive = rm.top(s, end) > 0;
-  const double least = 1000.0 / outerTop;
+  const double least = kCandidateSpacingTimesHeightFloor / outerTop;
   for (int32_t k = lo; k >= 0; --k, s = rm.prev(s)) {
     const int64_t span = positionDiff(Lvec[static_cast<size_t>(end)], Lvec[static_cast<size_t>(s)]);
     const int64_t markers1 = c0 - 1 - k, step = stepAt(k);
-    if (!spacingCandidate(w, step, span, markers1) || span > 3499999) continue;
+    if (!spacingCandidate(w, step, span, markers1) || span > kCandidateSpanCeiling) continue;
     if (positive && !(static_cast<double>(span / markers1) > least)) continue;
     if (isCandidate(w, step, span, markers1, rm.top(s, end))) return k;
   }
@@ -208,7 +210,7 @@ int startingLevel(const PeakWorkingSet& ws, const RemainingMarkers& rm, const In
   const std::vector<PeakWorkingSet::Entry>& entries = ws.entries();
   int o = 0, m = 0;
   double bestDrop = 0.0;
-  double bestRatio = 0.0;  // candidates have gap > 100 and step > 25: every ratio is positive
+  double bestRatio = 0.0;  // candidates have a gap and a step above 0: every ratio is positive
   // Level j with these measures, whose enclosing level has the widest gap outer.
   const auto consider = [&](int j, int64_t gap, int64_t step, int64_t outer) {
     const double ratio = static_cast<double>(gap) / static_cast<double>(step);

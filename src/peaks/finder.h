@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/defaults.h"
 #include "base/series.h"
 #include "peaks/remaining.h"
 #include "peaks/reported.h"
@@ -21,6 +22,16 @@ struct FinderSeries {
 // A level whose widest gap is not above this is never a candidate to start
 // the inward walk.
 inline constexpr int64_t kCandidateGapFloor = 100;
+// A candidate's mean working spacing (its step) is above this.
+inline constexpr int64_t kCandidateStepFloor = 25;
+// A candidate's mean spacing in base pairs is at most this.
+inline constexpr int64_t kCandidateSpacingCeiling = 49999;
+// A candidate's span in base pairs per unit of its height (-log10 p) is at most this.
+inline constexpr int64_t kCandidateSpanPerHeightCeiling = 249999;
+// A candidate's span in base pairs is at most this.
+inline constexpr int64_t kCandidateSpanCeiling = 3499999;
+// A candidate's mean spacing in base pairs is above this over its height.
+inline constexpr double kCandidateSpacingTimesHeightFloor = 1000.0;
 
 // The levels of one splitAll call, by index; level i + 1 lies within level i.
 // Where the first gap of a level is its widest and the gaps after it are as
@@ -81,8 +92,8 @@ class PeakWorkingSet {
 };
 
 struct FinderSettings {
-  double PeakThreshold = 5.0;
-  double inlimit = 0.001;
+  double PeakThreshold = kDefaultPeakLimit;
+  double inlimit = kDefaultInlimit;
 };
 
 // Mean working spacing of the level from marker first to last with count

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/defaults.h"
 #include "io/row_fields.h"
 
 namespace {
@@ -183,7 +184,8 @@ TEST(Formats, PresetsHoldTheDocumentedLayouts) {
   ASSERT_EQ(regenie->pColumns.size(), 1u);
   EXPECT_TRUE(regenie->pColumns[0].log10);
   EXPECT_EQ(regenie->testColumn, "TEST");
-  EXPECT_EQ(regenie->defaultTest, "ADD");
+  // Without -test the rows of the additive model are kept.
+  EXPECT_STREQ(kDefaultTest, "ADD");
 
   const FormatPreset* plink1 = findFormat("plink1");
   ASSERT_NE(plink1, nullptr);
