@@ -181,48 +181,29 @@ Scanner::Scanner(const ScanSettings& settings, const RefTables& tables)
 
 Scanner::~Scanner() = default;
 
-namespace {
-
-// The working series of a reported level, as the feature assembly widens it.
-PeakDetail detailOf(const ChromWork& w, const RemainingMarkers& rm, int32_t start, int32_t end) {
-  PeakDetail d;
-  d.background = w.background;
-  int32_t from = start, to = end;
-  for (int k = 0; k < kPeakMargin && rm.prev(from) >= 0; ++k) from = rm.prev(from);
-  for (int k = 0; k < kPeakMargin && rm.next(to) >= 0; ++k) to = rm.next(to);
-  for (int32_t i = from;; i = rm.next(i)) {
-    const auto k = static_cast<size_t>(i);
-    d.pos.push_back(w.Lvec[k]);
-    d.raw.push_back(w.Pvec[k]);
-    d.smooth.push_back(w.Ptemp[k]);
-    if (i == to) break;
-  }
-  // Where column 5 was found: the first largest slope magnitude.
-  const DoubleSeries slopes =
-      derivative(kSlopeWindow, d.pos, d.raw, DoubleSeries(d.raw.size(), 0.0));
-  double best = 0;
-  for (size_t i = 0; i < slopes.size(); ++i) {
-    if (std::abs(slopes[i]) > best) {
-      best = std::abs(slopes[i]);
-      d.slopeAt = static_cast<int>(i);
-      d.slope = slopes[i];
-    }
-  }
-  return d;
+ScanSeries Scanner::series() const {
+  const ChromWork& w = memory_->work;
+  return {w.Pvec, w.Lvec, w.Ptemp, w.background};
 }
-
-}  // namespace
 
 const std::vector<PeakRow>& Scanner::scan(const ChromBatch& batch) {
   rows_.clear();
-  details_.clear();
+  marked_.clear();
+  markedFrom_.assign(1, 0);
   ScanMemory& m = *memory_;
   prepareChrom(m.work, batch, settings_, m.background, m.gaps);
   passes_ = peakLoop(
       m.work, settings_, m.loop, [&](const RemainingMarkers& rm, int32_t start, int32_t end) {
         rows_.push_back(
             peakFeatures(m.work.Pvec, m.work.Lvec, rm, start, end, tables_, m.features));
-        if (keepDetails_) details_.push_back(detailOf(m.work, rm, start, end));
+        int32_t from = start, to = end;
+        for (int k = 0; k < kPeakMargin && rm.prev(from) >= 0; ++k) from = rm.prev(from);
+        for (int k = 0; k < kPeakMargin && rm.next(to) >= 0; ++k) to = rm.next(to);
+        for (int32_t i = from;; i = rm.next(i)) {
+          marked_.push_back(i);
+          if (i == to) break;
+        }
+        markedFrom_.push_back(marked_.size());
       });
   return rows_;
 }

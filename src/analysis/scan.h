@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "base/batch.h"
 #include "base/defaults.h"
-#include "base/peak_detail.h"
 #include "base/peak_row.h"
+#include "base/series.h"
 #include "stats/tables.h"
 
 struct ScanSettings {
@@ -20,6 +21,15 @@ struct ScanSettings {
 };
 
 struct ScanMemory;
+
+// The working series of the last scanned batch, read-only; entry i of each
+// describes one marker that passed the background step.
+struct ScanSeries {
+  const DoubleSeries& Pvec;   // transformed values
+  const IntSeries& Lvec;      // base-pair positions as read
+  const DoubleSeries& Ptemp;  // working values (smoothed)
+  double background;          // the level the background was thinned at; NaN when none
+};
 
 // Scans chromosome batches one after another. All working memory lives in
 // the scanner and is reused from batch to batch, so one scanner per thread
@@ -34,10 +44,15 @@ class Scanner {
   // The rows of the batch's reported peaks, in report order; valid until the
   // next call.
   const std::vector<PeakRow>& scan(const ChromBatch& batch);
-  // With details on, scan() also keeps each reported peak's working series,
-  // in the order of its rows.
-  void keepDetails(bool on) { keepDetails_ = on; }
-  const std::vector<PeakDetail>& details() const { return details_; }
+  // The working series of the last scan.
+  ScanSeries series() const;
+  // The series indices of the markers row k of the last scan was measured
+  // on: its level widened by up to kPeakMargin remaining markers each side,
+  // in series order.
+  std::span<const int32_t> measuredMarkers(size_t k) const {
+    return std::span<const int32_t>(marked_).subspan(markedFrom_[k],
+                                                     markedFrom_[k + 1] - markedFrom_[k]);
+  }
   // Peak passes of the last scan.
   int64_t passes() const { return passes_; }
 
@@ -46,7 +61,7 @@ class Scanner {
   const RefTables& tables_;
   std::unique_ptr<ScanMemory> memory_;
   std::vector<PeakRow> rows_;
-  bool keepDetails_ = false;
-  std::vector<PeakDetail> details_;
+  std::vector<int32_t> marked_;     // measured markers of every row, row after row
+  std::vector<size_t> markedFrom_;  // where each row's markers begin in marked_, then the end
   int64_t passes_ = 0;
 };

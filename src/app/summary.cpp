@@ -44,19 +44,20 @@ const char* const kReasonKeys[kNotKeptReasons] = {
     "too_few_fields", "missing_value", "p_not_usable", "position_not_usable", "above_inlimit",
 };
 
-void field(std::string& out, const char* key, const std::string& value) {
+std::string number(int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+void appendSummaryField(std::string& out, const char* key, const std::string& value) {
   if (!out.empty()) out += '\t';
   out += key;
   out += '=';
   out += value;
 }
 
-std::string number(int64_t v) { return std::to_string(v); }
-
-}  // namespace
-
 std::string summaryLine(const std::string& input, const InputCounts& c, int64_t peaks,
-                        const StrongestOutside& outside, const std::vector<Locus>* loci) {
+                        const StrongestOutside& outside) {
+  const auto field = appendSummaryField;
   std::string out;
   field(out, "input", input);
   field(out, "rows", number(c.rows));
@@ -71,18 +72,19 @@ std::string summaryLine(const std::string& input, const InputCounts& c, int64_t 
   field(out, "strongest_outside_peaks_chrom", outside.found ? outside.chrom : ".");
   field(out, "strongest_outside_peaks_pos", outside.found ? number(outside.pos) : ".");
   field(out, "strongest_outside_peaks_p", outside.found ? outside.ptext : ".");
-  if (loci) {
-    field(out, "loci", number(static_cast<int64_t>(loci->size())));
-    // The strongest locus without any peak: the first in table order on ties.
-    const Locus* best = nullptr;
-    for (const Locus& l : *loci)
-      if (l.peaks.empty() && (!best || l.leadStrength > best->leadStrength)) best = &l;
-    field(out, "strongest_locus_without_peak",
-          best ? best->chrom + ":" + number(best->start) + "-" + number(best->end) : ".");
-    field(out, "strongest_locus_without_peak_p", best ? best->leadP : ".");
-  }
-  out += '\n';
   return out;
+}
+
+void appendLociFields(std::string& out, const std::vector<Locus>& loci) {
+  appendSummaryField(out, "loci", number(static_cast<int64_t>(loci.size())));
+  // The strongest locus without any peak: the first in table order on ties.
+  const Locus* best = nullptr;
+  for (const Locus& l : loci)
+    if (l.peaks.empty() && (!best || l.leadStrength > best->leadStrength)) best = &l;
+  appendSummaryField(
+      out, "strongest_locus_without_peak",
+      best ? best->chrom + ":" + number(best->start) + "-" + number(best->end) : ".");
+  appendSummaryField(out, "strongest_locus_without_peak_p", best ? best->leadP : ".");
 }
 
 std::string noRowsWarning(const std::string& input, const InputCounts& c, const ReadSettings& s) {

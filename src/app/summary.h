@@ -23,10 +23,14 @@ struct StrongestOutside {
   void add(const ChromBatch& batch, const std::vector<PeakRow>& rows);
 };
 
-// One line of tab-separated key=value fields, line feed included; with loci
-// (-loci yes) their count and the strongest locus without any peak.
+// One line of tab-separated key=value fields, without its line feed: the
+// outputs of the input add their own fields after these.
 std::string summaryLine(const std::string& input, const InputCounts& counts, int64_t peaks,
-                        const StrongestOutside& outside, const std::vector<Locus>* loci = nullptr);
+                        const StrongestOutside& outside);
+void appendSummaryField(std::string& line, const char* key, const std::string& value);
+// The fields of the loci (-loci yes): their count and the strongest locus
+// without any peak.
+void appendLociFields(std::string& line, const std::vector<Locus>& loci);
 
 // The warning for an input without any kept row, naming the likely cause;
 // empty when rows were kept.

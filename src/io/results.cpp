@@ -97,11 +97,21 @@ void appendLocusRow(std::string& out, const LocusColumns& l) {
   out.push_back('\n');
 }
 
+void appendResultsHeader(std::string& out, std::string_view leadHeader) {
+  if (leadHeader.empty()) {
+    out += kResultsHeader;
+    return;
+  }
+  out += kResultsHeader.substr(0, kResultsHeader.size() - 1);
+  out += '\t';
+  out += leadHeader;
+  out += '\n';
+}
+
 void ResultsFile::writeHeader(std::string_view leadHeader) {
-  file_.write(kResultsHeader.substr(0, kResultsHeader.size() - 1));
-  file_.write("\t");
-  file_.write(leadHeader);
-  file_.write("\n");
+  row_.clear();
+  appendResultsHeader(row_, leadHeader);
+  file_.write(row_);
 }
 
 void ResultsFile::writeRow(std::string_view filename, std::string_view label, const PeakRow& row,

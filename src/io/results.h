@@ -21,6 +21,9 @@ inline constexpr std::string_view kResultsHeader =
 inline constexpr std::string_view kLeadHeader = "lead_pos\tlead_p\tlead_id";
 inline constexpr std::string_view kLeadHeaderLog10 = "lead_pos\tlead_log10p\tlead_id";
 
+// Appends the header row; with leadHeader the lead marker's columns end it.
+void appendResultsHeader(std::string& out, std::string_view leadHeader = {});
+
 struct LeadColumns {
   int32_t pos = 0;
   std::string_view ptext, id;

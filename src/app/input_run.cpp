@@ -1,0 +1,82 @@
+#include "app/input_run.h"
+
+#include "analysis/scan.h"
+#include "app/summary.h"
+#include "io/reader.h"
+
+void InputRun::run(const StopCheck& stopped) {
+  o_.outputs = std::make_unique<OutputList>(s_, job_.input, job_.results);
+  o_.status = runInput(stopped);
+}
+
+int InputRun::runInput(const StopCheck& stopped) {
+  OutputList& outputs = *o_.outputs;
+  ReadSettings read = s_.read;
+  read.readThreads = readThreads_;
+  AssocReader reader(read, con_.err);
+  // The header row reaches the results file before the input is looked at,
+  // so it is there even when the input turns out to be missing.
+  if (const Output* bad = outputs.open()) return failed(reader, bad);
+  o_.inputOpened = reader.open(job_.input);
+  if (reader.headerSkipped()) con_.out << "extract header of size " << s_.read.header_size << "\n";
+  if (!o_.inputOpened) return failed(reader, nullptr);
+
+  Scanner scanner(s_.scan, tables_);
+  StrongestOutside outside;
+  int64_t peaks = 0;
+  ChromBatch batch;
+  while (reader.next(batch)) {
+    if (stopped()) return 0;  // dropped unpublished
+    const std::vector<PeakRow>& rows = scanner.scan(batch);
+    if (const Output* bad = outputs.add({batch, rows, scanner, peaks + 1}))
+      return failed(reader, bad);
+    peaks += static_cast<int64_t>(rows.size());
+    outside.add(batch, rows);
+  }
+  if (reader.error() != ReadError::None) return failed(reader, nullptr);
+  if (const Output* bad = outputs.finish()) return failed(reader, bad);
+
+  std::string summary = summaryLine(job_.input, reader.counts(), peaks, outside);
+  outputs.addSummary(summary);
+  con_.err << noRowsWarning(job_.input, reader.counts(), s_.read) << summary << "\n";
+  return 0;
+}
+
+int InputRun::failed(const AssocReader& reader, const Output* output) {
+  if (!output) return readFailed(reader);
+  reportWriteFailure(*output, con_.out, con_.err);
+  return 1;
+}
+
+int InputRun::readFailed(const AssocReader& reader) {
+  const std::string& name = job_.input;
+  switch (reader.error()) {
+    case ReadError::NotFound:
+      con_.out << "Input file not found\n";
+      con_.err << "Error: " << name << ": " << reader.errorReason() << "\n";
+      break;
+    case ReadError::NoDecoder: {
+      const std::string format = reader.compression();
+      con_.out << name << " is " << format << "-compressed, and this build reads no " << format
+               << " (rebuild with " << (format == "zstd" ? "libzstd" : "zlib") << ")\n";
+      break;
+    }
+    case ReadError::ColumnNotFound:
+      con_.out << "Column " << reader.missingColumn() << " not found in " << name << "\n";
+      break;
+    case ReadError::LineTooLong:
+      con_.out << "Line " << reader.longLine() << " of " << name << " is longer than "
+               << (s_.read.maxLineBytes >> 20) << " MiB\n";
+      break;
+    case ReadError::Unrecognised:
+      con_.out << "Cannot recognise the columns of " << name
+               << "; give -chrcolumn, -lcolumn and -pcolumn\n";
+      break;
+    case ReadError::CannotRead:
+    case ReadError::None:
+      con_.out << "Cannot read input file " << name << "\n";
+      con_.err << "Error: " << name << ": " << reader.errorReason() << "\n";
+      break;
+  }
+  return 1;
+}

@@ -1,0 +1,70 @@
+// One input of the run: its outputs opened, its batches scanned and handed
+// to every output, its summary line.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "app/outputs.h"
+#include "app/settings.h"
+#include "stats/tables.h"
+
+class AssocReader;
+
+// An input and the results file it gets.
+struct Job {
+  std::string input, results;
+};
+
+// Where one input's messages go: straight to the run's streams, or into
+// buffers that are printed when the input's turn comes.
+struct Console {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// What one input leaves behind until its turn to be published: its status,
+// its outputs (written, not yet in place) and, in a parallel run, its
+// messages.
+struct Outcome {
+  int status = 0;
+  bool inputOpened = false;
+  std::ostringstream out, err;
+  std::unique_ptr<OutputList> outputs;
+};
+
+// Tells a running input that an earlier one has failed: its work is discarded.
+using StopCheck = std::function<bool()>;
+
+class InputRun {
+ public:
+  InputRun(const Settings& settings, const RefTables& tables, const Job& job, Console console,
+           Outcome& outcome, int readThreads)
+      : s_(settings),
+        tables_(tables),
+        job_(job),
+        con_(console),
+        o_(outcome),
+        readThreads_(readThreads) {}
+
+  // Runs the input to its end or its first error and sets the outcome's
+  // status; stops early, its work to be dropped, when stopped() says so.
+  void run(const StopCheck& stopped);
+
+ private:
+  int runInput(const StopCheck& stopped);
+  // Prints the message of a failure (of the output when given, else of the
+  // reader) and returns the input's status.
+  int failed(const AssocReader& reader, const Output* output);
+  int readFailed(const AssocReader& reader);
+
+  const Settings& s_;
+  const RefTables& tables_;
+  const Job& job_;
+  Console con_;
+  Outcome& o_;
+  int readThreads_;
+};
