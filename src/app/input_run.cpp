@@ -4,12 +4,8 @@
 #include "app/summary.h"
 #include "io/reader.h"
 
-void InputRun::run(const StopCheck& stopped) {
+int InputRun::run(const StopCheck& stopped) {
   o_.outputs = std::make_unique<OutputList>(s_, job_.input, job_.results);
-  o_.status = runInput(stopped);
-}
-
-int InputRun::runInput(const StopCheck& stopped) {
   OutputList& outputs = *o_.outputs;
   ReadSettings read = s_.read;
   read.readThreads = readThreads_;

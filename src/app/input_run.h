@@ -50,12 +50,11 @@ class InputRun {
         o_(outcome),
         readThreads_(readThreads) {}
 
-  // Runs the input to its end or its first error and sets the outcome's
-  // status; stops early, its work to be dropped, when stopped() says so.
-  void run(const StopCheck& stopped);
+  // Runs the input to its end or its first error; its status. Stops early,
+  // its work to be dropped, when stopped() says so.
+  int run(const StopCheck& stopped);
 
  private:
-  int runInput(const StopCheck& stopped);
   // Prints the message of a failure (of the output when given, else of the
   // reader) and returns the input's status.
   int failed(const AssocReader& reader, const Output* output);

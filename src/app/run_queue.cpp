@@ -58,9 +58,9 @@ void RunQueue::work() {
     // threads no other input needs, to read their lines side by side.
     const size_t inFlight = std::min(workers_, jobs_.size() - i);
     const int readThreads = std::max(1, s_.threads / static_cast<int>(inFlight));
-    InputRun(s_, tables_, jobs_[i], console, *outcomes_[i], readThreads).run([&] {
-      return stopped(i);
-    });
+    Outcome& o = *outcomes_[i];
+    o.status =
+        InputRun(s_, tables_, jobs_[i], console, o, readThreads).run([&] { return stopped(i); });
     {
       std::lock_guard<std::mutex> lock(mu_);
       done_[i] = 1;
@@ -72,7 +72,8 @@ void RunQueue::work() {
 void RunQueue::await(size_t i) {
   if (workers_ == 1) {
     Console console{std::cout, std::cerr};
-    InputRun(s_, tables_, jobs_[i], console, *outcomes_[i], s_.threads).run([] { return false; });
+    Outcome& o = *outcomes_[i];
+    o.status = InputRun(s_, tables_, jobs_[i], console, o, s_.threads).run([] { return false; });
     return;
   }
   std::unique_lock<std::mutex> lock(mu_);
