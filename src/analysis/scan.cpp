@@ -196,6 +196,8 @@ const std::vector<PeakRow>& Scanner::scan(const ChromBatch& batch) {
       m.work, settings_, m.loop, [&](const RemainingMarkers& rm, int32_t start, int32_t end) {
         rows_.push_back(
             peakFeatures(m.work.Pvec, m.work.Lvec, rm, start, end, tables_, m.features));
+        // The markers the row was measured on, for whoever shows the peak later:
+        // which ones remained is known only now.
         int32_t from = start, to = end;
         for (int k = 0; k < kPeakMargin && rm.prev(from) >= 0; ++k) from = rm.prev(from);
         for (int k = 0; k < kPeakMargin && rm.next(to) >= 0; ++k) to = rm.next(to);
