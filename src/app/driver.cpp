@@ -24,9 +24,9 @@
 #include "app/summary.h"
 #include "io/list_file.h"
 #include "io/output_file.h"
-#include "io/plot_writer.h"
 #include "io/reader.h"
 #include "io/results.h"
+#include "plot/plot_writer.h"
 #include "stats/tables.h"
 
 namespace {

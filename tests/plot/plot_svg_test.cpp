@@ -1,5 +1,3 @@
-#include "io/plot_svg.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "plot/document.h"
+#include "plot/layout.h"
+#include "plot/svg_text.h"
 #include "support/xml_check.h"
 
 namespace {
