@@ -9,11 +9,11 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
                    const std::vector<PlotChromosome>& chroms, const std::vector<PlotPeak>& peaks,
                    const std::vector<PlotPanel>& panels, const std::vector<PlotLocus>& loci) {
   using namespace plot;
+  const Manhattan top(s, chroms, peaks, loci);
   const std::vector<size_t> chosen = choosePanels(panels, s.maxPanels);
-  const size_t cols = static_cast<size_t>(kPanelCols);
-  const size_t rows = (chosen.size() + cols - 1) / cols;
-  const double height =
-      panels.empty() ? kDataBottom + 64 : kGridTop + static_cast<double>(rows) * kPanelH + 10;
+  // The panels' section starts a little below the plot.
+  const double panelsTop = top.bottom() + 20;
+  const double height = panels.empty() ? top.bottom() : panelsTop + panelsHeight(chosen.size());
 
   // Room for the whole text at once (an upper bound: pages not written to
   // cost nothing), so that it is not copied as it grows.
@@ -31,7 +31,7 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
   num(out, height);
   out += "\" font-family=\"sans-serif\" font-size=\"11\">\n";
   rect(out, 0, 0, kWidth, height, "fill=\"#fff\"");
-  drawManhattan(out, s, chroms, peaks, loci);
-  drawPanels(out, panels, chosen);
+  top.draw(out);
+  drawPanels(out, panels, chosen, panelsTop);
   out += "</svg>\n";
 }

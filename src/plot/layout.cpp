@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "base/numtext.h"
 
@@ -18,6 +19,14 @@ double ChromBlock::x(int32_t pos) const {
 }
 
 std::vector<ChromBlock> layoutChromosomes(const std::vector<PlotChromosome>& chroms, double left,
+                                          double width, double gap, double minWidth) {
+  std::vector<size_t> order(chroms.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  return layoutChromosomes(chroms, order, left, width, gap, minWidth);
+}
+
+std::vector<ChromBlock> layoutChromosomes(const std::vector<PlotChromosome>& chroms,
+                                          const std::vector<size_t>& order, double left,
                                           double width, double gap, double minWidth) {
   const size_t n = chroms.size();
   std::vector<ChromBlock> blocks(n);
@@ -70,7 +79,7 @@ std::vector<ChromBlock> layoutChromosomes(const std::vector<PlotChromosome>& chr
     if (!changed) break;
   }
   double x = left;
-  for (size_t i = 0; i < n; ++i) {
+  for (const size_t i : order) {
     double w;
     if (freeSpan <= 0)
       w = room / static_cast<double>(n);  // no chromosome has a span: equal blocks

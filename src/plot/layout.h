@@ -29,6 +29,11 @@ struct ChromBlock {
 // that they do.
 std::vector<ChromBlock> layoutChromosomes(const std::vector<PlotChromosome>& chroms, double left,
                                           double width, double gap, double minWidth);
+// The same with the blocks placed left to right in the given order (indexes
+// into chroms, each once); the blocks stay indexed like chroms.
+std::vector<ChromBlock> layoutChromosomes(const std::vector<PlotChromosome>& chroms,
+                                          const std::vector<size_t>& order, double left,
+                                          double width, double gap, double minWidth);
 
 // Step of 1, 2 or 5 times a power of ten that cuts hi - lo into about target
 // parts; 0 when the range is empty or not finite.

@@ -18,9 +18,6 @@ inline constexpr double kDataBottom = 424;
 inline constexpr double kPanelCols = 4;
 inline constexpr double kPanelMargin = 20;
 inline constexpr double kPanelH = 178;
-// The section of panels below the Manhattan plot: its heading, then the grid.
-inline constexpr double kPanelsTop = kDataBottom + 84;
-inline constexpr double kGridTop = kPanelsTop + 62;
 
 inline constexpr std::string_view kMiddot = " \xC2\xB7 ";
 inline constexpr const char* kPointColour[2] = {"#1f3b73", "#6f9bd1"};

@@ -18,6 +18,8 @@ namespace {
 constexpr double kPanelPlotLeft = 42;
 constexpr double kPanelPlotTop = 26;
 constexpr double kPanelPlotBottom = kPanelH - 34;
+// The grid of panels below the section's heading and legend.
+constexpr double kGridOffset = 62;
 
 // A panel's plot area and scales.
 struct PanelFrame {
@@ -249,8 +251,8 @@ std::string panelNote(size_t shown, size_t all) {
   return note;
 }
 
-void drawPanelLegend(std::string& out) {
-  Legend lg{out, kPanelMargin, kPanelsTop + 32};
+void drawPanelLegend(std::string& out, double top) {
+  Legend lg{out, kPanelMargin, top + 32};
   lg.mark(kPointColour[0], 5);
   lg.words("marker as read (-log10 p)");
   lg.stroke(kSmoothColour, 1.6);
@@ -282,23 +284,26 @@ std::vector<size_t> choosePanels(const std::vector<PlotPanel>& panels, size_t ma
   return chosen;
 }
 
+double panelsHeight(size_t chosen) {
+  const size_t cols = static_cast<size_t>(kPanelCols);
+  return kGridOffset + static_cast<double>((chosen + cols - 1) / cols) * kPanelH + 10;
+}
+
 void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
-                const std::vector<size_t>& chosen) {
+                const std::vector<size_t>& chosen, double top) {
   if (panels.empty()) return;
   const double panelW = (kWidth - 2 * kPanelMargin) / kPanelCols;
   const size_t cols = static_cast<size_t>(kPanelCols);
-  line(out, kPanelMargin, kPanelsTop - 14, kWidth - kPanelMargin, kPanelsTop - 14,
-       "stroke=\"#ccc\"");
-  text(out, kPanelMargin, kPanelsTop + 8, "Peaks seen closely",
-       "font-weight=\"bold\" fill=\"#222\"", 14);
-  text(out, kPanelMargin + 150, kPanelsTop + 8, panelNote(chosen.size(), panels.size()),
+  line(out, kPanelMargin, top - 14, kWidth - kPanelMargin, top - 14, "stroke=\"#ccc\"");
+  text(out, kPanelMargin, top + 8, "Peaks seen closely", "font-weight=\"bold\" fill=\"#222\"", 14);
+  text(out, kPanelMargin + 150, top + 8, panelNote(chosen.size(), panels.size()),
        std::string("class=\"note") + (chosen.size() < panels.size() ? " panel-cap" : "") +
            "\" fill=\"" + kNoteColour + "\"",
        11);
-  drawPanelLegend(out);
+  drawPanelLegend(out, top);
   for (size_t k = 0; k < chosen.size(); ++k) {
     const double ox = kPanelMargin + static_cast<double>(k % cols) * panelW;
-    const double oy = kGridTop + static_cast<double>(k / cols) * kPanelH;
+    const double oy = top + kGridOffset + static_cast<double>(k / cols) * kPanelH;
     drawPanel(out, panels[chosen[k]], ox, oy, panelW);
   }
 }

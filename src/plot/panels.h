@@ -14,9 +14,11 @@ namespace plot {
 // The strongest panels up to maxPanels, as indexes in table order.
 std::vector<size_t> choosePanels(const std::vector<PlotPanel>& panels, size_t maxPanels);
 
-// The section's heading, note and legend, then the chosen panels in a grid
-// from kGridTop down. Nothing when there are no panels at all.
+// The section's heading, note and legend from top down, then the chosen
+// panels in a grid. Nothing when there are no panels at all.
 void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
-                const std::vector<size_t>& chosen);
+                const std::vector<size_t>& chosen, double top);
+// The height of that section.
+double panelsHeight(size_t chosen);
 
 }  // namespace plot
