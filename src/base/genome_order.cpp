@@ -27,8 +27,8 @@ bool sameLetters(std::string_view a, std::string_view lowerCase) {
 Rank rankOf(std::string_view label) {
   if (label.size() > 3 && sameLetters(label.substr(0, 3), "chr")) label.remove_prefix(3);
   Rank r;
-  if (!label.empty() && std::all_of(label.begin(), label.end(),
-                                    [](char c) { return c >= '0' && c <= '9'; })) {
+  if (!label.empty() &&
+      std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     r.kind = kNumber;
     // Saturates: a number too long for 64 bits is above every other anyway.
     for (char c : label) {

@@ -46,7 +46,9 @@ TEST(GenomeOrder, ChromosomeBlocks) {
       {"leading zeros and huge numbers",
        {"99999999999999999999999", "02", "10", "0"},
        {"0", "02", "10", "99999999999999999999999"}},
-      {"a bare prefix or an empty label is another label", {"chr", "", "chr5"}, {"chr5", "chr", ""}},
+      {"a bare prefix or an empty label is another label",
+       {"chr", "", "chr5"},
+       {"chr5", "chr", ""}},
       {"nothing", {}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(inOrder(c.labels), c.want) << c.what;

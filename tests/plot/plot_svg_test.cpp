@@ -371,4 +371,154 @@ TEST(PlotSvg, HalfAMillionMarkersStaySmall) {
   }
 }
 
+// The chromosome labels, left to right.
+std::vector<std::string> labelsLeftToRight(const XmlDoc& doc) {
+  std::vector<std::pair<double, std::string>> at;
+  for (const XmlElement* e : doc.find("text", "chrom-label"))
+    at.emplace_back(std::stod(*e->attr("x")), e->text);
+  std::sort(at.begin(), at.end());
+  std::vector<std::string> names;
+  for (const auto& [x, name] : at) names.push_back(name);
+  return names;
+}
+
+TEST(PlotSvg, ChromosomeBlocksInGenomeOrder) {
+  std::vector<std::string> backwards;
+  for (int i = 26; i >= 1; --i) backwards.push_back(std::to_string(i));
+  std::vector<std::string> cow = backwards;
+  cow.insert(cow.begin(), {"X", "30"});
+  std::vector<std::string> cowWant;
+  for (int i = 1; i <= 26; ++i) cowWant.push_back(std::to_string(i));
+  cowWant.push_back("30");
+  cowWant.push_back("X");
+  const struct {
+    std::vector<std::string> given, shown;
+  } cases[] = {
+      {{"chr1", "chr10", "chr2", "chrX", "chrUn_x", "chr3"},
+       {"chr1", "chr2", "chr3", "chr10", "chrX", "chrUn_x"}},
+      {backwards, {}},  // 1 to 26: ascending, 23 to 26 in the places of X, Y, XY, MT
+      {cow, cowWant},
+  };
+  for (const auto& c : cases) {
+    Picture p;
+    for (const std::string& label : c.given)
+      p.chroms.push_back(chrom(label, {{0, 4}, {1000000, 5}}));
+    const XmlDoc doc = checkedDoc(p.render());
+    ASSERT_TRUE(doc.ok);
+    std::vector<std::string> want = c.shown;
+    if (want.empty()) want.assign(c.given.rbegin(), c.given.rend());
+    EXPECT_EQ(labelsLeftToRight(doc), want) << c.given.front();
+    // Neighbouring blocks have different colours.
+    const auto paths = doc.find("path", "points");
+    ASSERT_EQ(paths.size(), 2u);
+    std::vector<std::pair<int32_t, int>> dots;
+    for (int k = 0; k < 2; ++k)
+      for (const Pixel& d : dotsOf(*paths[static_cast<size_t>(k)])) dots.emplace_back(d.x, k);
+    std::sort(dots.begin(), dots.end());
+    for (size_t i = 2; i < dots.size(); i += 2) EXPECT_NE(dots[i].second, dots[i - 2].second) << i;
+  }
+}
+
+struct TextBox {
+  double x0, x1, y0, y1;
+  bool overlaps(const TextBox& b) const { return x0 < b.x1 && b.x0 < x1 && y0 < b.y1 && b.y0 < y1; }
+};
+
+// What a text element covers on the screen, from its coordinates and font
+// size (an upright or an upward-turned line, 0.6 em a character).
+TextBox textBox(const XmlDoc& doc, const XmlElement& e) {
+  const XmlElement* sized = &e;
+  while (!sized->attr("font-size") && sized->parent >= 0)
+    sized = &doc.elements[static_cast<size_t>(sized->parent)];
+  const double fs = std::stod(*sized->attr("font-size"));
+  const double x = std::stod(*e.attr("x")), y = std::stod(*e.attr("y"));
+  const double len = static_cast<double>(e.text.size()) * 0.6 * fs;
+  const std::string* anchor = nullptr;
+  for (const XmlElement* a = &e; a && !anchor;
+       a = a->parent >= 0 ? &doc.elements[static_cast<size_t>(a->parent)] : nullptr)
+    anchor = a->attr("text-anchor");
+  const bool end = anchor && *anchor == "end";
+  if (e.attr("transform"))
+    return {x - 0.75 * fs, x + 0.25 * fs, end ? y : y - len, end ? y + len : y};
+  const double x0 = end ? x - len : x - len / 2;
+  return {x0, x0 + len, y - 0.8 * fs, y + 0.1 * fs};
+}
+
+TEST(PlotSvg, NarrowBlocksAndCrowdedPeaksStayReadable) {
+  // One long chromosome and 25 of a megabase each, narrow blocks side by
+  // side; 20 peaks close together on one of them, too close for all their
+  // numbers.
+  Picture p;
+  std::vector<PlotPoint> one;
+  for (int32_t pos = 0; pos <= 250000000; pos += 50000) one.push_back({pos, 3.5f});
+  one.push_back({125000000, 20});  // room above the peaks
+  p.chroms.push_back(chrom("chr1", one));
+  std::vector<std::string> names = {"chr1"};
+  for (int c = 2; c <= 26; ++c) {
+    names.push_back("chr" + std::to_string(c));
+    std::vector<PlotPoint> pts;
+    for (int32_t pos = 0; pos <= 1000000; pos += 10000) pts.push_back({pos, 4});
+    if (c == 7) {
+      for (int k = 0; k < 20; ++k) {
+        const int32_t from = k * 50000, to = from + 30000;
+        const double max = 7 + k % 5;
+        for (double v = 4; v <= max; v += 0.25)  // a tower of markers
+          pts.push_back({from + 10000, static_cast<float>(v)});
+        pts.push_back({to, 4});
+        p.peaks.push_back({k + 1, "chr7", from, to, max, 2});
+      }
+    }
+    p.chroms.push_back(chrom(names.back(), pts));
+  }
+  const XmlDoc doc = checkedDoc(p.render());
+  ASSERT_TRUE(doc.ok);
+
+  // A label for every block, none on another, all inside the picture.
+  EXPECT_EQ(labelsLeftToRight(doc), names);
+  const auto labels = doc.find("text", "chrom-label");
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const TextBox a = textBox(doc, *labels[i]);
+    EXPECT_GE(a.x0, 0) << labels[i]->text;
+    EXPECT_LE(a.x1, 1200) << labels[i]->text;
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(a.overlaps(textBox(doc, *labels[j])))
+          << labels[i]->text << " on " << labels[j]->text;
+  }
+
+  // Every peak is numbered over the plot or named in the list under it; no
+  // number on another or on a marker.
+  const auto numbers = doc.find("text", "peak-label");
+  std::set<int> named;
+  for (const XmlElement* e : numbers) named.insert(std::stoi(e->text));
+  for (const XmlElement* e : doc.find("text", "peak-list")) {
+    // "...: chr7: 5-7, 9, 12"
+    const size_t at = e->text.find("chr7: ");
+    ASSERT_NE(at, std::string::npos) << e->text;
+    const char* s = e->text.c_str() + at + 6;
+    for (;;) {
+      char* end;
+      const long a = std::strtol(s, &end, 10);
+      const long b = *end == '-' ? std::strtol(end + 1, &end, 10) : a;
+      for (long r = a; r <= b; ++r) named.insert(static_cast<int>(r));
+      if (end[0] != ',') break;
+      s = end + 1;
+    }
+  }
+  EXPECT_GE(numbers.size(), 3u);
+  EXPECT_LT(numbers.size(), 20u);
+  std::vector<Pixel> dots;
+  for (const XmlElement* e : doc.find("path", "points"))
+    for (const Pixel& d : dotsOf(*e)) dots.push_back(d);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const TextBox a = textBox(doc, *numbers[i]);
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(a.overlaps(textBox(doc, *numbers[j])))
+          << numbers[i]->text << " on " << numbers[j]->text;
+    const TextBox grown{a.x0 - 1.6, a.x1 + 1.6, a.y0 - 1.6, a.y1 + 1.6};  // a dot's radius
+    for (const Pixel& d : dots)
+      EXPECT_FALSE(grown.x0 < d.x && d.x < grown.x1 && grown.y0 < d.y && d.y < grown.y1)
+          << numbers[i]->text << " on the marker at " << d.x << "," << d.y;
+  }
+}
+
 }  // namespace
