@@ -8,8 +8,8 @@
 #include "analysis/loci.h"
 #include "app/settings.h"
 #include "app/summary.h"
-#include "io/plot_writer.h"
 #include "io/results.h"
+#include "plot/plot_writer.h"
 
 bool Output::open() {
   if (!file_.open(path_)) return false;

@@ -11,7 +11,7 @@
 #include "base/batch.h"
 #include "base/peak_detail.h"
 #include "base/peak_row.h"
-#include "io/plot_svg.h"
+#include "plot/document.h"
 
 class PlotWriter {
  public:

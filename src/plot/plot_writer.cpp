@@ -1,4 +1,4 @@
-#include "io/plot_writer.h"
+#include "plot/plot_writer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,75 +1,16 @@
-// A picture of a run as one SVG 1.1 document: a Manhattan plot of every marker
-// with the reported peaks marked on it, and below it a grid of small panels,
-// one per peak, seen closely. Plain data in, text out: this file knows no
-// statistics and no files. The layout arithmetic is exposed for testing.
+// Layout arithmetic of the picture: chromosome blocks along the x axis,
+// tick steps, the vertical scale (with its break), the panels' x axis and the
+// pixel grid on which markers are merged.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <string_view>
 #include <vector>
 
-// strength = -log10 p of a marker read
-struct PlotPoint {
-  int32_t pos;
-  float strength;
-};
-
-// One per chromosome label, in order of first appearance; points in file
-// order (they need not be sorted).
-struct PlotChromosome {
-  std::string label;
-  std::vector<PlotPoint> points;
-};
-
-// row = place in the results table, the first peak row is 1.
-struct PlotPeak {
-  int64_t row;
-  std::string chrom;
-  int32_t from, to;
-  double max, gqs;
-};
-
-// One reported peak seen closely.
-struct PlotPanel {
-  int64_t row;
-  std::string chrom;
-  int32_t from, to;
-  double max;
-  std::vector<int32_t>
-      pos;                  // the peak's markers and up to two markers' margin each side, ascending
-  std::vector<double> raw;  // their strength as read (-log10 p)
-  std::vector<double> smooth;  // the smoothed working profile at the same markers
-  double background;           // background level of the chromosome (NaN when none)
-  bool hasSlope;
-  int32_t slopePos;   // steepest slope (strength per bp) found at slopePos,
-  double slopeValue;  // passing through slopeValue there
-  double slope;
-};
-
-// A genome-wide significant locus; those without a peak get a visible mark.
-struct PlotLocus {
-  std::string chrom;
-  int32_t start, end;
-  bool hasPeak;
-  double leadStrength;
-};
-
-struct PlotSettings {
-  double minStrength;  // -log10 of the inclusion limit: the y axis starts here
-  double peakLimit;
-  std::string title;
-  size_t maxPanels = 60;
-};
-
-// Appends the whole document (XML declaration included) to out.
-void appendPlotSvg(std::string& out, const PlotSettings& s,
-                   const std::vector<PlotChromosome>& chroms, const std::vector<PlotPeak>& peaks,
-                   const std::vector<PlotPanel>& panels, const std::vector<PlotLocus>& loci);
-
-// ---- Layout arithmetic ----
+#include "plot/plot_data.h"
 
 // One chromosome's block on the x axis: positions lo..hi map onto
 // [x0, x0 + width].
@@ -87,6 +28,11 @@ struct ChromBlock {
 // than minWidth. When the blocks cannot all fit, gap and minWidth shrink so
 // that they do.
 std::vector<ChromBlock> layoutChromosomes(const std::vector<PlotChromosome>& chroms, double left,
+                                          double width, double gap, double minWidth);
+// The same with the blocks placed left to right in the given order (indexes
+// into chroms, each once); the blocks stay indexed like chroms.
+std::vector<ChromBlock> layoutChromosomes(const std::vector<PlotChromosome>& chroms,
+                                          const std::vector<size_t>& order, double left,
                                           double width, double gap, double minWidth);
 
 // Step of 1, 2 or 5 times a power of ten that cuts hi - lo into about target
@@ -156,7 +102,23 @@ Pixel toPixel(double x, double y);
 // Sorts the pixels (by x, then y) and drops repeats; returns how many remain.
 size_t mergePixels(std::vector<Pixel>& px);
 
-// Text safe inside XML content and attribute values: the five special
-// characters become entities, control characters and invalid UTF-8 become
-// U+FFFD.
-void appendXmlText(std::string& out, std::string_view text);
+namespace plot {
+
+// A nice step as mantissa (1, 2 or 5) and power of ten, so that tick values
+// can be formed without accumulating rounding errors.
+struct StepParts {
+  double mantissa = 0;
+  int exp10 = 0;
+  double value() const { return mantissa * std::pow(10.0, exp10); }
+  // k steps, correctly rounded for the usual exponents.
+  double times(double k) const {
+    if (exp10 >= 0) return k * mantissa * std::pow(10.0, exp10);
+    return k * mantissa / std::pow(10.0, -exp10);
+  }
+};
+// The step niceStep makes, in parts; false when there is none.
+bool niceStepParts(double lo, double hi, int target, StepParts& out);
+// Multiples of the step within [lo, hi].
+std::vector<double> ticksOf(double lo, double hi, const StepParts& p);
+
+}  // namespace plot

@@ -1,0 +1,15 @@
+// The order in which a genome's chromosomes are shown: numbers ascending, then
+// the sex chromosomes and the mitochondrion, then everything else as it came.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// The indexes of labels (distinct, in order of first appearance) in genome
+// order. A label is judged without a leading "chr" in any letter case: whole
+// numbers ascending, then X, Y, XY, MT (or M), then every other label in the
+// given order. When no whole number is above 26, 23 to 26 are X, Y, XY and MT
+// (the human numbering of genotype files); a genome numbered past 26 keeps
+// them as numbers. Labels of the same rank keep their given order.
+std::vector<size_t> genomeOrder(const std::vector<std::string>& labels);

@@ -1,0 +1,15 @@
+// A picture of a run as one SVG 1.1 document: a Manhattan plot of every marker
+// with the reported peaks marked on it, and below it a grid of small panels,
+// one per peak, seen closely. Plain data in, text out: the picture knows no
+// statistics and no files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot/plot_data.h"
+
+// Appends the whole document (XML declaration included) to out.
+void appendPlotSvg(std::string& out, const PlotSettings& s,
+                   const std::vector<PlotChromosome>& chroms, const std::vector<PlotPeak>& peaks,
+                   const std::vector<PlotPanel>& panels, const std::vector<PlotLocus>& loci);

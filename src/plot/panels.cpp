@@ -1,0 +1,311 @@
+#include "plot/panels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numeric>
+
+#include "base/numtext.h"
+#include "plot/layout.h"
+#include "plot/page.h"
+#include "plot/svg_text.h"
+
+namespace plot {
+namespace {
+
+// Panel geometry, in the panel's own coordinates.
+constexpr double kPanelPlotLeft = 42;
+constexpr double kPanelPlotTop = 26;
+constexpr double kPanelPlotBottom = kPanelH - 34;
+// The grid of panels below the section's heading and legend.
+constexpr double kGridOffset = 62;
+
+// A panel's plot area and scales.
+struct PanelFrame {
+  double pl, pr, pt, pb;  // left, right, top, bottom
+  PanelXMap xm;
+  double ylo, yhi, ystep;
+  StepParts yp;
+  double X(double pos) const { return xm.x(pos); }
+  double Y(double v) const { return pb - (v - ylo) / (yhi - ylo) * (pb - pt); }
+};
+
+// x over the peak and its margin, y over everything drawn.
+PanelFrame makePanelFrame(const PlotPanel& p, size_t n, double panelW) {
+  PanelFrame f{kPanelPlotLeft, panelW - 12, kPanelPlotTop, kPanelPlotBottom, {}, 0, 0, 0, {}};
+  f.xm = makePanelXMap(p.pos, p.from, p.to, f.pl, f.pr);
+  double ylo = INFINITY, yhi = -INFINITY;
+  auto take = [&](double v) {
+    if (!std::isfinite(v)) return;
+    ylo = std::min(ylo, v);
+    yhi = std::max(yhi, v);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    take(p.raw[i]);
+    take(p.smooth[i]);
+  }
+  take(p.background);
+  if (p.hasSlope) take(p.slopeValue);
+  if (!(ylo <= yhi)) {
+    ylo = 0;
+    yhi = 1;
+  }
+  StepParts& yp = f.yp;
+  if (!niceStepParts(ylo, yhi, 4, yp)) niceStepParts(ylo - 0.5, yhi + 0.5, 4, yp);
+  const double ystep = yp.value();
+  if (ystep > 0 && std::isfinite(ystep)) {
+    ylo = yp.times(std::floor(ylo / ystep + 1e-9));
+    yhi = yp.times(std::ceil(yhi / ystep - 1e-9));
+  }
+  if (!(yhi > ylo)) {
+    ylo -= 0.5;
+    yhi += 0.5;
+  }
+  f.ylo = ylo;
+  f.yhi = yhi;
+  f.ystep = ystep;
+  return f;
+}
+
+// The panel's heading, and its tooltip with everything known about the peak.
+void drawPanelHeading(std::string& out, const PlotPanel& p, double panelW) {
+  std::string tip = "peak ";
+  appendInt(tip, p.row);
+  tip += kMiddot;
+  tip += rangeText(p.chrom, p.from, p.to);
+  tip += kMiddot;
+  tip += "max ";
+  tip += value4(p.max);
+  const std::string heading = tip;
+  tip += kMiddot;
+  appendInt(tip, static_cast<int64_t>(p.pos.size()));
+  tip += " markers shown";
+  if (std::isfinite(p.background)) {
+    tip += kMiddot;
+    tip += "background ";
+    tip += value4(p.background);
+  }
+  if (p.hasSlope) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "steepest slope %.3g per bp at %d", p.slope, p.slopePos);
+    tip += kMiddot;
+    tip += buf;
+  }
+  title(out, tip);
+  out += '\n';
+  text(out, 4, 14, heading, "class=\"panel-title\" font-weight=\"bold\" fill=\"#222\"", 10.5,
+       (panelW - 10) / 1.1);  // bold runs wider
+}
+
+// A frame per piece of the x axis (the gaps between them mark the breaks),
+// then the peak's range.
+void drawPanelFrames(std::string& out, const PlotPanel& p, const PanelFrame& f) {
+  const PanelXMap& xm = f.xm;
+  for (size_t k = 0; k < xm.pieces.size(); ++k) {
+    const PanelXMap::Piece& q = xm.pieces[k];
+    std::string stripTip;
+    if (k != xm.core) {
+      stripTip = "margin markers, axis compressed: ";
+      appendInt(stripTip, static_cast<int64_t>(std::ceil(q.pos0)));
+      stripTip += '-';
+      appendInt(stripTip, static_cast<int64_t>(std::floor(q.pos1)));
+    }
+    rect(out, q.px0, f.pt, q.px1 - q.px0, f.pb - f.pt,
+         std::string(k == xm.core ? "" : "class=\"panel-strip\" ") +
+             "fill=\"#fff\" stroke=\"#bbb\" stroke-width=\"1\"",
+         stripTip);
+  }
+  const PanelXMap::Piece& core = xm.pieces[xm.core];
+  double x0 = f.X(std::max<double>(std::min(p.from, p.to), core.pos0));
+  double x1 = f.X(std::min<double>(std::max(p.from, p.to), core.pos1));
+  if (x1 - x0 < 2) {
+    const double mid = (x0 + x1) / 2;
+    x0 = mid - 1;
+    x1 = mid + 1;
+  }
+  rect(out, x0, f.pt + 0.5, x1 - x0, f.pb - f.pt - 1,
+       std::string("class=\"panel-range\" fill=\"") + kBand + "\" fill-opacity=\"0.25\"");
+}
+
+void drawPanelTicks(std::string& out, const PanelFrame& f) {
+  out += "<g fill=\"#444\" font-size=\"9\">\n";
+  const std::vector<double> yticks = f.ystep > 0 && std::isfinite(f.ystep)
+                                         ? ticksOf(f.ylo, f.yhi, f.yp)
+                                         : std::vector<double>{f.ylo, f.yhi};
+  for (double t : yticks) {
+    line(out, f.pl - 3, f.Y(t), f.pl, f.Y(t), "stroke=\"#888\"");
+    text(out, f.pl - 5, f.Y(t) + 3, formatTick(t, f.ystep), "text-anchor=\"end\"");
+  }
+  const PanelXMap::Piece& core = f.xm.pieces[f.xm.core];
+  const double xstep = niceStep(core.pos0, core.pos1, 3);
+  for (double t : niceTicks(core.pos0, core.pos1, 3)) {
+    line(out, f.X(t), f.pb, f.X(t), f.pb + 3, "stroke=\"#888\"");
+    text(out, f.X(t), f.pb + 13, formatTick(t / 1e6, xstep / 1e6), "text-anchor=\"middle\"");
+  }
+  out += "</g>\n";
+}
+
+// The background level, the smoothed profile (broken where it is not a
+// number) and the markers as read.
+void drawPanelSeries(std::string& out, const PlotPanel& p, size_t n, const PanelFrame& f) {
+  if (std::isfinite(p.background))
+    line(out, f.pl, f.Y(p.background), f.pr, f.Y(p.background),
+         std::string("class=\"panel-background\" stroke=\"") + kBackgroundColour +
+             "\" stroke-width=\"1.2\" stroke-dasharray=\"5 3\"");
+  std::string d;
+  bool pen = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(p.smooth[i])) {
+      pen = false;
+      continue;
+    }
+    d.push_back(pen ? 'L' : 'M');
+    num(d, f.X(p.pos[i]));
+    d.push_back(' ');
+    num(d, f.Y(p.smooth[i]));
+    pen = true;
+  }
+  if (!d.empty()) {
+    out += "<path class=\"panel-smooth\" fill=\"none\" stroke=\"";
+    out += kSmoothColour;
+    out += "\" stroke-width=\"1.6\" stroke-linejoin=\"round\" d=\"";
+    out += d;
+    out += "\"/>\n";
+  }
+  std::vector<Pixel> px;
+  for (size_t i = 0; i < n; ++i)
+    if (std::isfinite(p.raw[i])) px.push_back(toPixel(f.X(p.pos[i]), f.Y(p.raw[i])));
+  mergePixels(px);
+  dotPath(out, px, kPointColour[0], 4, "panel-points");
+}
+
+// Steepest slope: a short segment through its point, as steep on screen as
+// the slope is in the panel's scales.
+void drawPanelSlope(std::string& out, const PlotPanel& p, const PanelFrame& f) {
+  const double cx = f.X(p.slopePos), cy = f.Y(p.slopeValue);
+  const PanelXMap::Piece& sp = f.xm.pieceAt(p.slopePos);
+  if (!(p.hasSlope && std::isfinite(p.slope) && std::isfinite(p.slopeValue) &&
+        p.slopePos >= sp.pos0 && p.slopePos <= sp.pos1))
+    return;
+  const double kx = (sp.px1 - sp.px0) / (sp.pos1 - sp.pos0), ky = (f.pb - f.pt) / (f.yhi - f.ylo);
+  double dx = kx, dy = -p.slope * ky;  // pixels per bp along the line
+  const double len = std::hypot(dx, dy);
+  if (!(len > 0 && std::isfinite(len))) return;
+  dx /= len;
+  dy /= len;
+  double half = 18;
+  // Keep the segment inside its frame.
+  if (dx > 1e-12) half = std::min({half, (cx - sp.px0) / dx, (sp.px1 - cx) / dx});
+  if (std::fabs(dy) > 1e-12)
+    half = std::min({half, (cy - f.pt) / std::fabs(dy), (f.pb - cy) / std::fabs(dy)});
+  half = std::max(half, 0.0);
+  line(out, cx - dx * half, cy - dy * half, cx + dx * half, cy + dy * half,
+       std::string("class=\"panel-slope\" stroke=\"") + kSlopeColour +
+           "\" stroke-width=\"2.4\" stroke-linecap=\"round\"");
+  out += "<circle";
+  attr(out, "cx", cx);
+  attr(out, "cy", cy);
+  out += " r=\"2.6\" fill=\"#fff\" stroke=\"";
+  out += kSlopeColour;
+  out += "\" stroke-width=\"1.4\"/>\n";
+}
+
+void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, double panelW) {
+  out += "<g class=\"panel\" transform=\"translate(";
+  num(out, ox);
+  out.push_back(' ');
+  num(out, oy);
+  out += ")\">";
+  drawPanelHeading(out, p, panelW);
+  const size_t n = std::min({p.pos.size(), p.raw.size(), p.smooth.size()});
+  const PanelFrame f = makePanelFrame(p, n, panelW);
+  drawPanelFrames(out, p, f);
+  drawPanelTicks(out, f);
+  drawPanelSeries(out, p, n, f);
+  drawPanelSlope(out, p, f);
+  if (n == 0)
+    text(out, (f.pl + f.pr) / 2, (f.pt + f.pb) / 2, "no markers",
+         "text-anchor=\"middle\" fill=\"#888\"", 10);
+  out += "</g>\n";
+}
+
+// What the section shows: all panels, the strongest of them, or none.
+std::string panelNote(size_t shown, size_t all) {
+  std::string note;
+  if (shown == 0) {
+    note = "Panels are switched off; ";
+    appendInt(note, static_cast<int64_t>(all));
+    note += " peaks are not shown.";
+  } else if (shown < all) {
+    note = "Showing the ";
+    appendInt(note, static_cast<int64_t>(shown));
+    note += " strongest of ";
+    appendInt(note, static_cast<int64_t>(all));
+    note += " peaks; ";
+    appendInt(note, static_cast<int64_t>(all - shown));
+    note += " weaker peaks are not shown.";
+  } else {
+    note = "Every reported peak, in table order, with two markers of margin on each side.";
+  }
+  return note;
+}
+
+void drawPanelLegend(std::string& out, double top) {
+  Legend lg{out, kPanelMargin, top + 32};
+  lg.mark(kPointColour[0], 5);
+  lg.words("marker as read (-log10 p)");
+  lg.stroke(kSmoothColour, 1.6);
+  lg.words("smoothed profile");
+  lg.stroke(kBackgroundColour, 1.2, "stroke-dasharray=\"5 3\"");
+  lg.words("background level");
+  lg.band();
+  lg.words("peak range");
+  lg.stroke(kSlopeColour, 2.4);
+  lg.words("steepest slope");
+  lg.words("x: position in Mb");
+}
+
+}  // namespace
+
+std::vector<size_t> choosePanels(const std::vector<PlotPanel>& panels, size_t maxPanels) {
+  std::vector<size_t> chosen(panels.size());
+  std::iota(chosen.begin(), chosen.end(), size_t{0});
+  if (chosen.size() > maxPanels) {
+    std::stable_sort(chosen.begin(), chosen.end(), [&](size_t a, size_t b) {
+      const double ma = std::isnan(panels[a].max) ? -INFINITY : panels[a].max;
+      const double mb = std::isnan(panels[b].max) ? -INFINITY : panels[b].max;
+      return ma > mb;
+    });
+    chosen.resize(maxPanels);
+  }
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [&](size_t a, size_t b) { return panels[a].row < panels[b].row; });
+  return chosen;
+}
+
+double panelsHeight(size_t chosen) {
+  const size_t cols = static_cast<size_t>(kPanelCols);
+  return kGridOffset + static_cast<double>((chosen + cols - 1) / cols) * kPanelH + 10;
+}
+
+void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
+                const std::vector<size_t>& chosen, double top) {
+  if (panels.empty()) return;
+  const double panelW = (kWidth - 2 * kPanelMargin) / kPanelCols;
+  const size_t cols = static_cast<size_t>(kPanelCols);
+  line(out, kPanelMargin, top - 14, kWidth - kPanelMargin, top - 14, "stroke=\"#ccc\"");
+  text(out, kPanelMargin, top + 8, "Peaks seen closely", "font-weight=\"bold\" fill=\"#222\"", 14);
+  text(out, kPanelMargin + 150, top + 8, panelNote(chosen.size(), panels.size()),
+       std::string("class=\"note") + (chosen.size() < panels.size() ? " panel-cap" : "") +
+           "\" fill=\"" + kNoteColour + "\"",
+       11);
+  drawPanelLegend(out, top);
+  for (size_t k = 0; k < chosen.size(); ++k) {
+    const double ox = kPanelMargin + static_cast<double>(k % cols) * panelW;
+    const double oy = top + kGridOffset + static_cast<double>(k / cols) * kPanelH;
+    drawPanel(out, panels[chosen[k]], ox, oy, panelW);
+  }
+}
+
+}  // namespace plot

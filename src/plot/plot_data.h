@@ -1,0 +1,62 @@
+// What a picture of one run shows, as plain data: every marker read, the
+// reported peaks, the panels of the peaks seen closely and the significant
+// loci.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// strength = -log10 p of a marker read
+struct PlotPoint {
+  int32_t pos;
+  float strength;
+};
+
+// One per chromosome label, in order of first appearance; points in file
+// order (they need not be sorted).
+struct PlotChromosome {
+  std::string label;
+  std::vector<PlotPoint> points;
+};
+
+// row = place in the results table, the first peak row is 1.
+struct PlotPeak {
+  int64_t row;
+  std::string chrom;
+  int32_t from, to;
+  double max, gqs;
+};
+
+// One reported peak seen closely.
+struct PlotPanel {
+  int64_t row;
+  std::string chrom;
+  int32_t from, to;
+  double max;
+  std::vector<int32_t>
+      pos;                  // the peak's markers and up to two markers' margin each side, ascending
+  std::vector<double> raw;  // their strength as read (-log10 p)
+  std::vector<double> smooth;  // the smoothed working profile at the same markers
+  double background;           // background level of the chromosome (NaN when none)
+  bool hasSlope;
+  int32_t slopePos;   // steepest slope (strength per bp) found at slopePos,
+  double slopeValue;  // passing through slopeValue there
+  double slope;
+};
+
+// A genome-wide significant locus; those without a peak get a visible mark.
+struct PlotLocus {
+  std::string chrom;
+  int32_t start, end;
+  bool hasPeak;
+  double leadStrength;
+};
+
+struct PlotSettings {
+  double minStrength;  // -log10 of the inclusion limit: the y axis starts here
+  double peakLimit;
+  std::string title;
+  size_t maxPanels = 60;
+};
