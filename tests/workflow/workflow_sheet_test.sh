@@ -5,7 +5,9 @@
 #             formats, two traits of one file under names of their own) in
 #             one run: every results file byte for byte that of a single
 #             peakloom run with the row's switches, all_peaks.tsv and
-#             all_loci.tsv in the output folder, one job per set of switches.
+#             all_loci.tsv in the output folder, one job per set of switches;
+#             results of different columns that only the inputs tell apart
+#             stop the gathering.
 #   refusals: sheets the workflow cannot honour, refused before any job.
 # Usage: workflow_sheet_test.sh mixed|refusals SOURCE_DIR PEAKLOOM_BINARY
 set -u
@@ -111,6 +113,19 @@ if [ "$mode" = mixed ]; then
   extra=$(find . -newer sheet.tsv -type f -not -path './res/*' -not -path './.snakemake/*' \
     -not -name snakemake.log)
   [ -z "$extra" ] || fail "files outside the output folder: $extra"
+
+  # Where only the input tells the lead column (plink2 writes P, or a
+  # -log10 p column), a difference stops the gathering, naming both files.
+  rm -rf res
+  sheet 'input|format|delim|chrcolumn|lcolumn|pcolumn|log10p|extra' \
+    'data/e.glm.linear|plink2||||||-lead yes' 'data/c.txt||space|2|1|3|yes|-lead yes'
+  if out=$(smk -- --cores 1 2>&1); then
+    fail "results with lead_p and lead_log10p gathered in one table"
+  else
+    grep -qF "res/c.txt.out and res/e.glm.linear.out have different columns" <<<"$out" ||
+      fail "no message naming both files: $out"
+    [ ! -e res/all_peaks.tsv ] || fail "res/all_peaks.tsv left after the failed gathering"
+  fi
 else
   # Config lines (may be empty), sheet lines, the message expected.
   refusals=(
@@ -123,7 +138,7 @@ else
     '|input|header;data/a.tsv|maybe|sheet.tsv, line 2: header must be yes or no, not maybe'
     '|input|name;data/a.tsv|sub/a|sheet.tsv, line 2: name sub/a must be a base name'
     '|input|extra;data/a.tsv|-lead yes;data/b.tsv|-lead yes -log10p yes|give results of different columns (lead_p and lead_log10p)'
-    '|input|format|extra;data/a.tsv|plink1|-lead yes;data/b.tsv|regenie|-lead yes|(lead_p and lead_log10p)'
+    '|input|format|log10p|extra;data/a.tsv|||-lead yes;data/b.tsv|regenie|yes|-lead yes|(lead_p and lead_log10p)'
     '|input|extra;data/a.tsv|;data/b.tsv|-lead yes|sheet.tsv, line 2 and sheet.tsv, line 3 give results of different columns (-lead no and yes)'
     '|input|log10p|extra;data/a.tsv|no|-loci yes;data/b.tsv|yes|-loci yes|give loci of different columns (lead_p and lead_log10p): they cannot share one all_loci table'
     '|input;;|sample sheet sheet.tsv has no rows'
