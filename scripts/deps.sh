@@ -18,10 +18,10 @@ steps_build=(
 )
 steps_test=(
   "${steps_build[@]}"
-  "gtest|1|libgtest-dev|GoogleTest, for the test program"
+  "gtest|1|libgtest-dev gzip|the test program: GoogleTest, and gzip for the inputs some tests compress"
   "format|1|clang-format|make test checks that the sources are formatted"
   "render|0|chromium python3|the picture test renders the example's SVG in a headless browser"
-  "workflow|0|snakemake gzip|the workflow tests run the Snakemake workflow"
+  "workflow|0|snakemake|the workflow tests run the Snakemake workflow"
   "slurm|0|slurmctld slurmd slurm-client munge|the workflow_slurm test runs the workflow on a one-node SLURM cluster"
   "fuzz|0|clang libclang-rt-dev|make test's fuzzing step (clang with libFuzzer)"
 )
