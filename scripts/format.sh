@@ -16,7 +16,7 @@ if [ "${1:-}" = "--check" ]; then
     echo "format: not formatted (run 'make format'): ${bad[*]}" >&2
     exit 1
   fi
-  echo "format: ${#files[@]} files formatted"
+  echo "format: ${#files[@]} files checked, all formatted"
 else
   clang-format -i "${files[@]}"
 fi

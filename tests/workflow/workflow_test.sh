@@ -4,9 +4,10 @@
 # plus every results row in input order. Run locally, through generic cluster
 # submission and through the SLURM profile (with stand-ins for sbatch and
 # sacct), one input or several per job, results beside the inputs or in an
-# output folder, inputs from a list file or a folder and pattern. Then a
-# failing input fails its job, and settings the workflow cannot honour (as a
-# list run would not) are refused before any job.
+# output folder, inputs from a list file or a folder and pattern, the program
+# from the config or found on PATH. Then a failing input fails its job, and
+# settings the workflow cannot honour (as a list run would not) are refused
+# before any job.
 # Usage: workflow_test.sh SOURCE_DIR PEAKLOOM_BINARY
 set -u
 if ! command -v snakemake >/dev/null 2>&1; then
@@ -78,12 +79,16 @@ write_config() {
   } >"$dir/config.yaml"
 }
 
-# run_case NAME MODE GROUP OUTDIR INPUTS
+# peakloom as `make install` leaves it, on PATH.
+mkdir -p "$tmp/installed"
+ln -s "$bin" "$tmp/installed/peakloom"
+
+# run_case NAME MODE GROUP OUTDIR INPUTS [CONFIG-LINE]
 #   MODE local (--cores 2), cluster (--cluster with local_submit.sh) or
 #   profile (the SLURM profile, with the stand-ins);
 #   INPUTS list (a list file, not in sorted order, one name with ./) or glob.
 run_case() {
-  local name=$1 mode=$2 group=$3 outdir=$4 inputs=$5
+  local name=$1 mode=$2 group=$3 outdir=$4 inputs=$5 more=${6:-}
   local dir=$tmp/$name ref=$tmp/$name-ref
   mkdir -p "$dir/tmp" "$dir/jobs" "$ref"
   cp -r "$data" "$dir/data"
@@ -96,7 +101,7 @@ run_case() {
     (cd "$dir" && find data -type f | LC_ALL=C sort) >"$ref/names.txt"
   fi
   write_config "$dir" "$inputs" "outdir: \"$outdir\"" "group_size: $group" \
-    "threads: $((group > 1 ? 2 : 1))" "all_peaks: peaks/all.tsv"
+    "threads: $((group > 1 ? 2 : 1))" "all_peaks: peaks/all.tsv" ${more:+"$more"}
 
   local -a outdir_switch=()
   if [ -n "$outdir" ]; then
@@ -114,11 +119,11 @@ run_case() {
       ;;
     profile) how=(--profile "$src/workflow/profiles/slurm" --latency-wait 5) ;;
   esac
-  if ! (cd "$dir" && CI=true TMPDIR=$dir/tmp PATH=$slurm/bin:$PATH STUB_SLURM=$slurm \
+  if ! (cd "$dir" && CI=true TMPDIR=$dir/tmp PATH=$slurm/bin:$PATH:$tmp/installed STUB_SLURM=$slurm \
     smk "${how[@]}" >snakemake.log 2>&1); then
     fail "$name: snakemake failed"
     tail -n 40 "$dir/snakemake.log"
-    cat "$dir"/jobs/*.log "$dir"/results/slurm-logs/*.log 2>/dev/null | tail -n 40
+    cat "$dir"/jobs/*.log "$dir/${outdir:-results}"/slurm-logs/*.log 2>/dev/null | tail -n 40
     return
   fi
 
@@ -130,7 +135,9 @@ run_case() {
     [ -s "$expect" ] || head -n 1 "$ref/$rel" >"$expect"
     tail -n +2 "$ref/$rel" >>"$expect"
   done <"$ref/names.txt"
-  cmp -s "$expect" "$dir/peaks/all.tsv" || fail "$name: all.tsv is not the header plus all rows"
+  # The combined table goes to the output folder, or to results/.
+  cmp -s "$expect" "$dir/${outdir:-results}/peaks/all.tsv" ||
+    fail "$name: ${outdir:-results}/peaks/all.tsv is not the header plus all rows"
   [ "$(wc -l <"$expect")" -gt 5 ] || fail "$name: the inputs gave too few peaks to compare"
   # Nothing else written: no hidden partial results, no job list left behind.
   local files want=10
@@ -140,7 +147,7 @@ run_case() {
   [ -z "$(ls -A "$dir/tmp")" ] || fail "$name: files left in TMPDIR: $(ls -A "$dir/tmp")"
 }
 
-run_case local-each-beside-glob local 1 "" glob
+run_case local-each-beside-glob local 1 "" glob "peakloom: build/peakloom"
 run_case local-groups-outdir-list local 2 res/peaks list
 run_case cluster-each-outdir-list cluster 1 res list
 run_case cluster-groups-beside-glob cluster 3 "" glob
@@ -150,7 +157,8 @@ grep -q -- "--cpus-per-task=2 --mem=1000 --time=60" "$slurm/args" ||
 
 # With the results beside the inputs a folder pattern of `*` matches them:
 # they are no inputs of a second run, which has nothing to do.
-(cd "$tmp/local-each-beside-glob" && smk -n --cores 1 2>&1 | grep -q "Nothing to be done") ||
+(cd "$tmp/local-each-beside-glob" && PATH=$PATH:$tmp/installed smk -n --cores 1 2>&1 |
+  grep -q "Nothing to be done") ||
   fail "a second run over the same folder finds work"
 
 # A failing input fails its job (and only its job): a cut-short gzip file.
@@ -165,7 +173,7 @@ if (cd "$dir" && smk --cores 2 --keep-going >snakemake.log 2>&1); then
 else
   grep -q "Cannot read input file data/cut.tsv.gz" "$dir/snakemake.log" ||
     fail "the failing job does not show peakloom's message"
-  for f in data/a.tsv.out data/cut.tsv.gz.out peaks/all.tsv; do
+  for f in data/a.tsv.out data/cut.tsv.gz.out results/peaks/all.tsv; do
     [ ! -e "$dir/$f" ] || fail "$f is left after its job failed"
   done
   [ -e "$dir/data/d.tsv.out" ] || fail "the job after the failing one left no results"
@@ -177,6 +185,7 @@ refusals=(
   'outdir: ""|data/a.tsv data/a.tsv.out|Results file data/a.tsv.out would overwrite an input file'
   'extra: "-dots 3 -outdir elsewhere"|data/a.tsv|may not hold -outdir'
   'peakloom: no/such/peakloom|data/a.tsv|peakloom not found at no/such/peakloom'
+  'peakloom: build/peakloom|data/a.tsv|peakloom not found at build/peakloom nor on PATH'
 )
 dir=$tmp/refusals
 for case in "${refusals[@]}"; do
@@ -187,7 +196,9 @@ for case in "${refusals[@]}"; do
   for n in "${list[@]}"; do : >"$dir/$n"; done
   printf '%s\n' "${list[@]}" >"$dir/inputs.txt"
   write_config "$dir" list "$setting"
-  out=$(cd "$dir" && smk -n --cores 1 2>&1) && fail "accepted: $setting with $names"
+  # No peakloom on PATH but the one in the config (snakemake's own folder kept).
+  out=$(cd "$dir" && PATH=$(dirname "$(command -v snakemake)"):/usr/bin:/bin smk -n --cores 1 2>&1) &&
+    fail "accepted: $setting with $names"
   grep -qF "$message" <<<"$out" || fail "no \"$message\" for $setting with $names: $out"
 done
 

@@ -5,8 +5,10 @@ id=${1%%;*}
 state=
 for _ in 1 2 3; do
   state=$(sacct -j "$id" -X -n -P -o State 2>/dev/null | head -n 1)
-  # A job just submitted may not be in the accounting yet: ask the queue.
-  [ -n "$state" ] || state=$(squeue -j "$id" -h -o %T 2>/dev/null | head -n 1)
+  # A job just submitted may not be in the accounting yet, and a cluster
+  # without accounting has none: ask the controller, which keeps ended jobs
+  # for a while (MinJobAge).
+  [ -n "$state" ] || state=$(squeue -j "$id" -h -o %T --states=all 2>/dev/null | head -n 1)
   [ -n "$state" ] && break
   sleep 2
 done
