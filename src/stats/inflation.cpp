@@ -103,23 +103,27 @@ void StrengthTally::openWindow(int64_t firstCell) {
   firstCell_ = std::clamp<int64_t>(firstCell, 0, kLastFirstCell);
   validLo_ = firstCell_;
   validHi_ = firstCell_ + kWindowCells;
-  edges_.resize(kWindowCells + 1);
-  for (int32_t j = 0; j <= kWindowCells; ++j) {
-    edges_[j] = strengthOfLambda((static_cast<double>(firstCell_ + j) - 0.5) * 1e-4);
+  edges_.resize(kWindowCells + 3);
+  edges_[0] = -std::numeric_limits<double>::infinity();
+  for (int32_t i = 1; i <= kWindowCells + 1; ++i) {
+    edges_[i] = strengthOfLambda((static_cast<double>(firstCell_ + i - 1) - 0.5) * 1e-4);
   }
-  winLo_ = edges_[0];
-  winHi_ = edges_[kWindowCells];
-  const auto steps = static_cast<size_t>((winHi_ - winLo_) * kGridPerUnit) + 1;
-  lut_.resize(steps);
-  uint16_t c = 0;
+  edges_[kWindowCells + 2] = std::numeric_limits<double>::quiet_NaN();
+  winLo_ = edges_[1];
+  const double winHi = edges_[kWindowCells + 1];
+  const auto steps = static_cast<size_t>((winHi - winLo_) * kGridPerUnit) + 1;
+  gridEnd_ = static_cast<double>(steps);
+  lut_.resize(steps + 2);
+  lut_[0] = 0;
+  uint16_t c = 1;
   for (size_t j = 0; j < steps; ++j) {
     // Half a step low: a strength converted to step j lies at or above it.
     const double x = winLo_ + (static_cast<double>(j) - 0.5) / kGridPerUnit;
-    while (c + 1 < kWindowCells && edges_[c + 1] <= x) ++c;
-    lut_[j] = c;
+    while (c < kWindowCells && edges_[c + 1] <= x) ++c;
+    lut_[j + 1] = c;
   }
-  cells_.assign(kWindowCells, Cell{});
-  below_ = 0;
+  lut_[steps + 1] = kWindowCells + 1;
+  cells_.assign(kWindowCells + 2, Cell{});
 }
 
 void StrengthTally::settle() {
@@ -153,11 +157,10 @@ void StrengthTally::merge(const StrengthTally& other) {
     kept.swap(warm_);
     firstCell_ = other.firstCell_;
     winLo_ = other.winLo_;
-    winHi_ = other.winHi_;
+    gridEnd_ = other.gridEnd_;
     edges_ = other.edges_;
     lut_ = other.lut_;
-    cells_.assign(kWindowCells, Cell{});
-    below_ = 0;
+    cells_.assign(kWindowCells + 2, Cell{});
     validLo_ = firstCell_;
     validHi_ = firstCell_ + kWindowCells;
     for (const double s : kept) inWindow(s);
@@ -166,14 +169,14 @@ void StrengthTally::merge(const StrengthTally& other) {
   // them are counted below.
   const int64_t lo = std::max(validLo_, other.validLo_);
   const int64_t hi = std::max(lo, std::min(validHi_, other.validHi_));
-  uint64_t otherBelow = other.below_;
+  uint64_t otherBelow = other.cells_[0].n;
   for (int64_t k = other.firstCell_; k < lo && k < other.firstCell_ + kWindowCells; ++k) {
-    otherBelow += other.cells_[static_cast<size_t>(k - other.firstCell_)].n;
+    otherBelow += other.cellOf(k).n;
   }
-  below_ += otherBelow;
+  cells_[0].n += otherBelow;
   for (int64_t k = lo; k < hi; ++k) {
-    const Cell& o = other.cells_[static_cast<size_t>(k - other.firstCell_)];
-    Cell& c = cells_[static_cast<size_t>(k - firstCell_)];
+    const Cell& o = other.cellOf(k);
+    Cell& c = cellOf(k);
     c.n += o.n;
     c.lo = std::min(c.lo, o.lo);
     c.hi = std::max(c.hi, o.hi);
@@ -210,19 +213,19 @@ LambdaGC StrengthTally::lambda() const {
     g.value = lambdaOfStrengths(*at1, b);
     return g;
   }
-  uint64_t seen = below_;
-  for (int64_t k = firstCell_; k < validLo_; ++k) seen += cells_[k - firstCell_].n;
+  uint64_t seen = cells_[0].n;
+  for (int64_t k = firstCell_; k < validLo_; ++k) seen += cellOf(k).n;
   if (seen >= r1) return fromHistogram(r1, r2);
   int64_t c1 = -1;
   for (int64_t k = validLo_; k < validHi_; ++k) {
-    const Cell& c = cells_[static_cast<size_t>(k - firstCell_)];
+    const Cell& c = cellOf(k);
     if (seen < r1 && seen + c.n >= r1) c1 = k;
     if (seen < r2 && seen + c.n >= r2) {
       if (c1 == k) {
         g.value = static_cast<double>(k) / 1e4;
       } else {
         // Rank n / 2 ends one cell, n / 2 + 1 starts the next.
-        g.value = lambdaOfStrengths(cells_[static_cast<size_t>(c1 - firstCell_)].hi, c.lo);
+        g.value = lambdaOfStrengths(cellOf(c1).hi, c.lo);
       }
       return g;
     }

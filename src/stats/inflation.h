@@ -2,6 +2,7 @@
 // p-value at a time in bounded memory, whatever the number of rows.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -53,8 +54,8 @@ struct StrengthRun {
 // (an input whose later rows shift lambda by more than 0.35) is lambda read
 // from the histogram, and marked inexact.
 //
-// Memory is under 1 MB whatever the number of rows; adding does no
-// allocation and no distribution call.
+// Memory stays under 2 MB whatever the number of rows; adding does no
+// distribution call and, but for fixing the window once, no allocation.
 class StrengthTally {
  public:
   static constexpr size_t kWarmValues = 1 << 16;
@@ -103,18 +104,22 @@ class StrengthTally {
   // Fixes the window around the median of the kept first values.
   void settle();
   void openWindow(int64_t firstCell);
+  // Without a branch on where s falls: the grid steps below and above the
+  // window lead to cells that count what lies beyond it.
   void inWindow(double s) {
-    if (s < winLo_) {
-      ++below_;
-    } else if (s < winHi_) {
-      uint32_t c = lut_[static_cast<size_t>((s - winLo_) * kGridPerUnit)];
-      while (s >= edges_[c + 1]) ++c;
-      Cell& b = cells_[c];
-      ++b.n;
-      b.lo = s < b.lo ? s : b.lo;
-      b.hi = s > b.hi ? s : b.hi;
-    }
+    const double d = std::min(std::max((s - winLo_) * kGridPerUnit, -1.0), gridEnd_);
+    uint32_t c = lut_[static_cast<size_t>(d + 1.0)];
+    c += s >= edges_[c + 1];
+    c += s >= edges_[c + 1];
+    while (s >= edges_[c + 1]) ++c;  // not met but where cells are narrowest
+    Cell& b = cells_[c];
+    ++b.n;
+    b.lo = s < b.lo ? s : b.lo;
+    b.hi = s > b.hi ? s : b.hi;
   }
+  // Cell k of lambda, within the window.
+  Cell& cellOf(int64_t k) { return cells_[static_cast<size_t>(k - firstCell_ + 1)]; }
+  const Cell& cellOf(int64_t k) const { return cells_[static_cast<size_t>(k - firstCell_ + 1)]; }
   LambdaGC fromHistogram(uint64_t r1, uint64_t r2) const;
 
   uint64_t rows_ = 0;
@@ -129,9 +134,13 @@ class StrengthTally {
   // (cell k: the strengths where lambda is written k / 10^4). Merging windows
   // placed apart leaves the cells of both: validLo_ .. validHi_ - 1.
   int64_t firstCell_ = 0, validLo_ = 0, validHi_ = 0;
-  double winLo_ = 0, winHi_ = 0;  // its strength range [winLo_, winHi_)
-  uint64_t below_ = 0;            // values below winLo_ (once settled)
-  std::vector<double> edges_;     // kWindowCells + 1 cell edges; empty until settled
-  std::vector<uint16_t> lut_;     // per 1e-5 of strength above winLo_, a cell at or below
+  double winLo_ = 0;    // its lowest strength
+  double gridEnd_ = 0;  // grid steps over the window
+  // Values below the window, its cells, values above it.
   std::vector<Cell> cells_;
+  // edges_[i]: lowest strength of cells_[i]; a NaN ends them. Empty until settled.
+  std::vector<double> edges_;
+  // Per grid step of 1e-5 from winLo_, with one step more each side: a cell
+  // at or below any strength in it.
+  std::vector<uint16_t> lut_;
 };

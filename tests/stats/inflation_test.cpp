@@ -174,6 +174,30 @@ TEST(Inflation, MergedPartsGiveTheWholeTally) {
   }
 }
 
+TEST(Inflation, MergedWindowsStayExact) {
+  // Parts whose windows are fixed apart (lambda 1 and 1.2), parts still
+  // keeping their first values, merged either way round.
+  const auto a = nullStrengths(100000, 1.0, 21), b = nullStrengths(100001, 1.2, 22);
+  const auto small = nullStrengths(1000, 1.1, 23);
+  const struct {
+    std::vector<const std::vector<double>*> parts;
+  } cases[] = {
+      {{&a, &b}}, {{&b, &a}}, {{&small, &a}}, {{&a, &small}}, {{&small, &b, &a}},
+  };
+  for (const auto& c : cases) {
+    std::vector<double> all;
+    StrengthTally merged(100);
+    for (const auto* part : c.parts) {
+      all.insert(all.end(), part->begin(), part->end());
+      merged.merge(tallyOf(*part, 100));
+    }
+    const LambdaGC g = merged.lambda();
+    EXPECT_EQ(merged.rows(), all.size());
+    EXPECT_TRUE(g.exact) << c.parts.size();
+    EXPECT_EQ(g.text(), text4(sortedLambda(all))) << c.parts.size();
+  }
+}
+
 TEST(Inflation, DescendingRunsKeepTheStrongestExactly) {
   auto s = nullStrengths(5000, 1.0, 5);
   s.push_back(400);
