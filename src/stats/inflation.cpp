@@ -214,7 +214,9 @@ LambdaGC StrengthTally::lambda() const {
     return g;
   }
   uint64_t seen = cells_[0].n;
-  for (int64_t k = firstCell_; k < validLo_; ++k) seen += cellOf(k).n;
+  // (Windows merged without common cells leave none valid, maybe past this one.)
+  const int64_t firstValid = std::min(validLo_, firstCell_ + kWindowCells);
+  for (int64_t k = firstCell_; k < firstValid; ++k) seen += cellOf(k).n;
   if (seen >= r1) return fromHistogram(r1, r2);
   int64_t c1 = -1;
   for (int64_t k = validLo_; k < validHi_; ++k) {

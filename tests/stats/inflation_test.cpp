@@ -196,6 +196,17 @@ TEST(Inflation, MergedWindowsStayExact) {
     EXPECT_TRUE(g.exact) << c.parts.size();
     EXPECT_EQ(g.text(), text4(sortedLambda(all))) << c.parts.size();
   }
+  // Windows without a common cell (lambda 1 and 3): from the histogram.
+  const auto far = nullStrengths(100001, 3.0, 24);
+  StrengthTally apart = tallyOf(a, 100);
+  apart.merge(tallyOf(far, 100));
+  for (const double v : small) apart.add(v);
+  std::vector<double> all(a);
+  all.insert(all.end(), far.begin(), far.end());
+  all.insert(all.end(), small.begin(), small.end());
+  const LambdaGC g = apart.lambda();
+  EXPECT_FALSE(g.exact);
+  EXPECT_NEAR(g.value, sortedLambda(all), 0.01);
 }
 
 TEST(Inflation, DescendingRunsKeepTheStrongestExactly) {
