@@ -141,24 +141,30 @@ bool gff3Attribute(std::string_view attrs, std::string_view key, std::string& va
 }
 
 // The feature field (third) of a line, found without splitting the rest;
-// false when the line has fewer than three fields.
+// false when the line has fewer than three fields. The first two fields are
+// short: a plain loop beats a library call per field on millions of lines.
 bool featureField(std::string_view line, std::string_view& feature) {
   const char* p = line.data();
-  const char* end = p + line.size();
-  const void* t1 = std::memchr(p, '\t', line.size());
-  if (!t1) return false;
-  const char* f = static_cast<const char*>(t1) + 1;
-  const void* t2 = std::memchr(f, '\t', static_cast<size_t>(end - f));
-  if (!t2) return false;
-  f = static_cast<const char*>(t2) + 1;
-  const void* t3 = std::memchr(f, '\t', static_cast<size_t>(end - f));
-  const char* fe = t3 ? static_cast<const char*>(t3) : end;
-  feature = std::string_view(f, static_cast<size_t>(fe - f));
+  const char* const end = p + line.size();
+  for (int tabs = 0; tabs < 2; ++p) {
+    if (p == end) return false;
+    tabs += *p == '\t';
+  }
+  const char* f = p;
+  while (p != end && *p != '\t') ++p;
+  feature = std::string_view(f, static_cast<size_t>(p - f));
   return true;
 }
 
+// Compared with a length known here, so that no call is made for each of the
+// millions of other lines.
+template <size_t N>
+bool isFeature(std::string_view f, const char (&name)[N]) {
+  return f.size() == N - 1 && std::memcmp(f.data(), name, N - 1) == 0;
+}
+
 bool gff3GeneFeature(std::string_view f) {
-  return f == "gene" || f == "ncRNA_gene" || f == "pseudogene";
+  return isFeature(f, "gene") || isFeature(f, "ncRNA_gene") || isFeature(f, "pseudogene");
 }
 
 // Fields 1, 4, 5 and 7 of a GTF or GFF3 line into gene; false when they do
@@ -245,7 +251,9 @@ void GenesParser::line(std::string_view text) {
     if (out_.layout == GeneLayout::Gff3 && text.substr(0, 7) == "##FASTA") done_ = true;
     return;
   }
-  if (startsWithWord(text, "track") || startsWithWord(text, "browser")) return;
+  if ((text[0] == 't' && startsWithWord(text, "track")) ||
+      (text[0] == 'b' && startsWithWord(text, "browser")))
+    return;
   if (out_.layout == GeneLayout::Unknown) {
     recognise(text);
     if (done_) return;
@@ -293,7 +301,7 @@ void GenesParser::recognise(std::string_view text) {
 bool GenesParser::readGtf(std::string_view text) {
   std::string_view feature;
   if (!featureField(text, feature)) return false;
-  if (feature != "gene") return true;
+  if (!isFeature(feature, "gene")) return true;
   ++typed_;
   splitTabs(text, fields_);
   Gene gene;
