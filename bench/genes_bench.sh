@@ -72,3 +72,8 @@ awk -v p="$(median < "$work/p")" -v b="$(median < "$work/b")" -v c="$(median < "
   printf "genes  load %6.3f s (cpu %6.3f s)   igzip -dc %6.3f s (cpu %6.3f s)   ratio %5.2f (target <= 1.2: %s)   peak memory %5.1f MiB\n",
     p / 1e6, c, b / 1e6, bc, r, (r <= 1.2 ? "met" : "MISSED"), m / 1024
 }'
+
+# What a peak's lookups cost once the index is built: the nearest gene and the
+# genes of 100 kb around random leads, all 62000 genes kept.
+"$loader" "$gtf" --types all --lookups 1000000 2> "$work/lookups" > /dev/null
+echo "lookups: $(tail -n 1 "$work/lookups")"
