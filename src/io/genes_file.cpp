@@ -44,13 +44,15 @@ void splitTabs(std::string_view line, std::vector<std::string_view>& out) {
   }
 }
 
+// Fields separated by runs of blanks (spaces or tabs).
 void splitSpaces(std::string_view line, std::vector<std::string_view>& out) {
   out.clear();
   size_t i = 0;
+  const auto blank = [&line](size_t k) { return line[k] == ' ' || line[k] == '\t'; };
   while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
+    while (i < line.size() && blank(i)) ++i;
     const size_t start = i;
-    while (i < line.size() && line[i] != ' ') ++i;
+    while (i < line.size() && !blank(i)) ++i;
     if (i > start) out.push_back(line.substr(start, i - start));
   }
 }
@@ -224,7 +226,7 @@ GeneTypes defaultGeneTypes() {
 
 bool parseGeneTypes(std::string_view text, GeneTypes& types) {
   GeneTypes t;
-  if (text == "all") {
+  if (trimSpaces(text) == "all") {
     t.all = true;
     types = t;
     return true;
@@ -232,8 +234,8 @@ bool parseGeneTypes(std::string_view text, GeneTypes& types) {
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
-    const std::string_view item = text.substr(
-        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const std::string_view item = trimSpaces(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (item.empty()) return false;
     t.names.emplace_back(item);
     if (comma == std::string_view::npos) break;

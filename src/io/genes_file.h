@@ -30,8 +30,8 @@ struct GeneTypes {
 
 // protein_coding.
 GeneTypes defaultGeneTypes();
-// "all" or a comma-separated list of types; false for an empty list or an
-// empty item.
+// "all" or a comma-separated list of types (blanks around an item do not
+// count); false for an empty list or an empty item.
 bool parseGeneTypes(std::string_view text, GeneTypes& types);
 
 struct GenesFile {

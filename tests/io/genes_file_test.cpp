@@ -128,6 +128,10 @@ TEST(GenesFile, ParseGeneTypes) {
       {"protein_coding", true, "protein_coding"},
       {"all", true, "all"},
       {"lncRNA,protein_coding", true, "lncRNA,protein_coding"},
+      {"lncRNA, protein_coding ", true, "lncRNA,protein_coding"},
+      {" all", true, "all"},
+      {"all,lncRNA", true, "all,lncRNA"},
+      {"a, ,b", false, ""},
       {"", false, ""},
       {"a,,b", false, ""},
       {"a,", false, ""},
@@ -234,8 +238,8 @@ TEST(GenesFile, LayoutDetails) {
        "browser hide all\ntrack name=x\n#c\n1\t0\t10\n2\t99\t200\tB\n3\t5\t6\tC\t0\t-\t5\t6\n",
        {{"1", 1, 10, '+', "1:1-10"}, {"2", 100, 200, '+', "B"}, {"3", 6, 6, '-', "C"}}},
       {"BED separated by spaces",
-       "chr1 0 10 A 0 -\nchr1  20  30  B\n",
-       {{"chr1", 1, 10, '-', "A"}, {"chr1", 21, 30, '+', "B"}}},
+       "chr1 0 10 A 0 -\nchr1  20  30  B\nchr1\t40\t50\tC\n",
+       {{"chr1", 1, 10, '-', "A"}, {"chr1", 21, 30, '+', "B"}, {"chr1", 41, 50, '+', "C"}}},
       {"BED empty interval: the base after it", "1\t10\t10\tI\n", {{"1", 11, 11, '+', "I"}}},
   };
   for (const Case& c : cases) {
