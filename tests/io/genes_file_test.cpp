@@ -155,6 +155,10 @@ TEST(GenesFile, Errors) {
             "1\tx\tgene\t100\t200\t.\t+\t.\tgene_id \"G1\"; gene_biotype \"lncRNA\";\n");
   writeFile(dir.file("transcripts.gtf"),
             "1\tx\ttranscript\t100\t200\t.\t+\t.\tgene_id \"G1\"; transcript_id \"T1\";\n");
+  // Large enough that the decoding is still under way when the reading stops.
+  std::string rows = "gene,chrom,start,end\n";
+  while (rows.size() < (size_t{8} << 20)) rows += "A,1,100,200\n";
+  writeFile(dir.file("table.csv.gz"), gzipOf(rows));
   const std::string gz = gzipOf(readFile(kFixtures + "genes.gtf"));
   writeFile(dir.file("cut.gtf.gz"), gz.substr(0, gz.size() / 2));
   const std::string recognise = " (expected GTF, GFF3 or BED)";
@@ -169,6 +173,8 @@ TEST(GenesFile, Errors) {
       {"empty", defaultGeneTypes(), "Cannot recognise the genes in empty" + recognise},
       {"comments", defaultGeneTypes(), "Cannot recognise the genes in comments" + recognise},
       {"table.csv", defaultGeneTypes(), "Cannot recognise the genes in table.csv" + recognise},
+      {"table.csv.gz", defaultGeneTypes(),
+       "Cannot recognise the genes in table.csv.gz" + recognise},
       {"lnc.gtf", defaultGeneTypes(),
        "No genes of type protein_coding in lnc.gtf (give -gene-types all)"},
       {"lnc.gtf", allTypes(), ""},
