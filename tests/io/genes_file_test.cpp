@@ -266,4 +266,40 @@ TEST(GenesFile, LayoutDetails) {
   EXPECT_EQ(f.genes[0].type, "protein_coding");
 }
 
+// Lines damaged at random (bytes changed to separators and digits, cut
+// short) are skipped or read into sound genes, never into broken ones.
+TEST(GenesFile, DamagedLinesNeverGiveBrokenGenes) {
+  uint64_t state = 99;
+  auto next = [&state](uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  const char kBytes[] = "\t\t\t \";=\"%0123456789-+.#gene";
+  for (const char* fixture : {"genes.gtf", "genes.gff3", "genes.bed"}) {
+    const std::vector<std::string> lines = splitLines(readFile(kFixtures + fixture));
+    for (int round = 0; round < 300; ++round) {
+      GenesParser parser(allTypes());
+      int64_t fed = 0;
+      for (std::string line : lines) {
+        // The layout is recognised from an intact first line.
+        if (fed++ > 3 && next(3) == 0) {
+          for (uint64_t k = 1 + next(4); k > 0 && !line.empty(); --k)
+            line[next(line.size())] = kBytes[next(sizeof kBytes - 1)];
+          if (next(4) == 0) line.resize(next(line.size() + 1));
+        }
+        parser.line(line);
+      }
+      const GenesFile f = parser.finish(fixture);
+      for (const Gene& g : f.genes) {
+        EXPECT_FALSE(g.chrom.empty()) << fixture;
+        EXPECT_FALSE(g.name.empty()) << fixture;
+        EXPECT_GE(g.start, 1) << fixture << " " << g.name;
+        EXPECT_LE(g.start, g.end) << fixture << " " << g.name;
+        EXPECT_TRUE(g.strand == '+' || g.strand == '-' || g.strand == '.') << fixture;
+      }
+      EXPECT_LE(static_cast<size_t>(f.skippedLines) + f.genes.size(), lines.size()) << fixture;
+    }
+  }
+}
+
 }  // namespace
