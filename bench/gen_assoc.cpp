@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gen_genes.h"
+
 namespace {
 
 // GRCh37 autosome lengths, chromosomes 1..22.
@@ -29,6 +31,7 @@ constexpr double kPi = 3.14159265358979323846;
 const char* const kUsage =
     "usage: peakloom_gen [--rows N] [--loci K] [--polygenic F] [--tiny N] [--seed S]\n"
     "                    [--shuffle] [--out FILE]\n"
+    "       peakloom_gen --gtf --help   (a synthetic gene annotation)\n"
     "\n"
     "Writes synthetic GWAS summary statistics, tab-separated, with the header\n"
     "CHR BP SNP A1 A2 BETA SE P and one row per marker on autosomes 1..22 (markers in\n"
@@ -438,6 +441,7 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--gtf") return genesMain(argc, argv);
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];

@@ -1,0 +1,433 @@
+#include "io/genes_file.h"
+
+#include <cstring>
+
+#include "io/line_reader.h"
+#include "io/source.h"
+
+namespace {
+
+// Whole numbers as positions: digits only, short enough for int64_t.
+bool wholeNumber(std::string_view s, int64_t& value) {
+  if (s.empty() || s.size() > 18) return false;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  value = v;
+  return true;
+}
+
+bool wholeNumber(std::string_view s) {
+  int64_t v;
+  return wholeNumber(s, v);
+}
+
+// A line that starts with the word (then a blank or nothing).
+bool startsWithWord(std::string_view line, std::string_view word) {
+  if (line.substr(0, word.size()) != word) return false;
+  return line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t';
+}
+
+void splitTabs(std::string_view line, std::vector<std::string_view>& out) {
+  out.clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    if (tab == std::string_view::npos) {
+      out.push_back(line.substr(start));
+      return;
+    }
+    out.push_back(line.substr(start, tab - start));
+    start = tab + 1;
+  }
+}
+
+// Fields separated by runs of blanks (spaces or tabs).
+void splitSpaces(std::string_view line, std::vector<std::string_view>& out) {
+  out.clear();
+  size_t i = 0;
+  const auto blank = [&line](size_t k) { return line[k] == ' ' || line[k] == '\t'; };
+  while (i < line.size()) {
+    while (i < line.size() && blank(i)) ++i;
+    const size_t start = i;
+    while (i < line.size() && !blank(i)) ++i;
+    if (i > start) out.push_back(line.substr(start, i - start));
+  }
+}
+
+std::string_view trimSpaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+bool keyChar(char c) { return c != ' ' && c != '\t' && c != ';' && c != '=' && c != '"'; }
+
+// Field 9 of GTF: `key "value";` pairs.
+bool looksLikeGtfAttributes(std::string_view s) {
+  s = trimSpaces(s);
+  size_t i = 0;
+  while (i < s.size() && keyChar(s[i])) ++i;
+  if (i == 0 || i >= s.size() || s[i] != ' ') return false;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return i < s.size() && s[i] == '"' && s.find('"', i + 1) != std::string_view::npos;
+}
+
+// Field 9 of GFF3: `key=value` pairs.
+bool looksLikeGff3Attributes(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && keyChar(s[i])) ++i;
+  return i > 0 && i < s.size() && s[i] == '=';
+}
+
+// The value of a GTF attribute, without its quotes; false when absent.
+bool gtfAttribute(std::string_view attrs, std::string_view key, std::string_view& value) {
+  size_t i = 0;
+  while (i < attrs.size()) {
+    while (i < attrs.size() && (attrs[i] == ' ' || attrs[i] == ';')) ++i;
+    const size_t keyStart = i;
+    while (i < attrs.size() && attrs[i] != ' ' && attrs[i] != ';') ++i;
+    const std::string_view k = attrs.substr(keyStart, i - keyStart);
+    while (i < attrs.size() && attrs[i] == ' ') ++i;
+    std::string_view v;
+    if (i < attrs.size() && attrs[i] == '"') {
+      const size_t close = attrs.find('"', i + 1);
+      if (close == std::string_view::npos) return false;
+      v = attrs.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      const size_t vs = i;
+      while (i < attrs.size() && attrs[i] != ';') ++i;
+      v = trimSpaces(attrs.substr(vs, i - vs));
+    }
+    if (k == key) {
+      value = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The value of a GFF3 attribute, its %XX escapes decoded; false when absent.
+bool gff3Attribute(std::string_view attrs, std::string_view key, std::string& value) {
+  size_t i = 0;
+  while (i < attrs.size()) {
+    size_t end = attrs.find(';', i);
+    if (end == std::string_view::npos) end = attrs.size();
+    std::string_view pair = attrs.substr(i, end - i);
+    i = end + 1;
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    const size_t eq = pair.find('=');
+    if (eq == std::string_view::npos || pair.substr(0, eq) != key) continue;
+    const std::string_view v = pair.substr(eq + 1);
+    value.clear();
+    for (size_t j = 0; j < v.size(); ++j) {
+      auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+      };
+      if (v[j] == '%' && j + 2 < v.size() && hex(v[j + 1]) >= 0 && hex(v[j + 2]) >= 0) {
+        value.push_back(static_cast<char>(hex(v[j + 1]) * 16 + hex(v[j + 2])));
+        j += 2;
+      } else {
+        value.push_back(v[j]);
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+// The feature field (third) of a line, found without splitting the rest;
+// false when the line has fewer than three fields. The first two fields are
+// short: a plain loop beats a library call per field on millions of lines.
+bool featureField(std::string_view line, std::string_view& feature) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (int tabs = 0; tabs < 2; ++p) {
+    if (p == end) return false;
+    tabs += *p == '\t';
+  }
+  const char* f = p;
+  while (p != end && *p != '\t') ++p;
+  feature = std::string_view(f, static_cast<size_t>(p - f));
+  return true;
+}
+
+// Compared with a length known here, so that no call is made for each of the
+// millions of other lines.
+template <size_t N>
+bool isFeature(std::string_view f, const char (&name)[N]) {
+  return f.size() == N - 1 && std::memcmp(f.data(), name, N - 1) == 0;
+}
+
+bool gff3GeneFeature(std::string_view f) {
+  return isFeature(f, "gene") || isFeature(f, "ncRNA_gene") || isFeature(f, "pseudogene");
+}
+
+// Fields 1, 4, 5 and 7 of a GTF or GFF3 line into gene; false when they do
+// not fit.
+bool readCommonFields(const std::vector<std::string_view>& f, Gene& gene) {
+  if (f.size() != 9 || f[0].empty()) return false;
+  if (!wholeNumber(f[3], gene.start) || !wholeNumber(f[4], gene.end)) return false;
+  if (gene.start < 1 || gene.end < gene.start) return false;
+  if (f[6] == "+" || f[6] == "-" || f[6] == ".")
+    gene.strand = f[6][0];
+  else if (f[6] == "?")
+    gene.strand = '.';
+  else
+    return false;
+  gene.chrom.assign(f[0]);
+  return true;
+}
+
+}  // namespace
+
+const char* geneLayoutName(GeneLayout layout) {
+  switch (layout) {
+    case GeneLayout::Gtf:
+      return "GTF";
+    case GeneLayout::Gff3:
+      return "GFF3";
+    case GeneLayout::Bed:
+      return "BED";
+    case GeneLayout::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+bool GeneTypes::keeps(std::string_view type) const {
+  if (all) return true;
+  for (const std::string& n : names)
+    if (n == type) return true;
+  return false;
+}
+
+std::string GeneTypes::text() const {
+  if (all) return "all";
+  std::string s;
+  for (const std::string& n : names) {
+    if (!s.empty()) s += ',';
+    s += n;
+  }
+  return s;
+}
+
+GeneTypes defaultGeneTypes() {
+  GeneTypes t;
+  t.names = {"protein_coding"};
+  return t;
+}
+
+bool parseGeneTypes(std::string_view text, GeneTypes& types) {
+  GeneTypes t;
+  if (trimSpaces(text) == "all") {
+    t.all = true;
+    types = t;
+    return true;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view item = trimSpaces(text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (item.empty()) return false;
+    t.names.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  types = t;
+  return true;
+}
+
+void GenesParser::line(std::string_view text) {
+  if (done_) return;
+  ++lines_;
+  if (text.empty()) return;
+  if (text[0] == '#') {
+    if (out_.layout == GeneLayout::Gff3 && text.substr(0, 7) == "##FASTA") done_ = true;
+    return;
+  }
+  if ((text[0] == 't' && startsWithWord(text, "track")) ||
+      (text[0] == 'b' && startsWithWord(text, "browser")))
+    return;
+  if (out_.layout == GeneLayout::Unknown) {
+    recognise(text);
+    if (done_) return;
+  }
+  bool fits = true;
+  switch (out_.layout) {
+    case GeneLayout::Gtf:
+      fits = readGtf(text);
+      break;
+    case GeneLayout::Gff3:
+      fits = readGff3(text);
+      break;
+    case GeneLayout::Bed:
+      fits = readBed(text);
+      break;
+    case GeneLayout::Unknown:
+      break;
+  }
+  if (!fits) skip(text);
+}
+
+void GenesParser::recognise(std::string_view text) {
+  splitTabs(text, fields_);
+  if (fields_.size() == 9 && wholeNumber(fields_[3]) && wholeNumber(fields_[4])) {
+    if (looksLikeGtfAttributes(fields_[8])) {
+      out_.layout = GeneLayout::Gtf;
+      return;
+    }
+    if (looksLikeGff3Attributes(fields_[8])) {
+      out_.layout = GeneLayout::Gff3;
+      return;
+    }
+  }
+  if (fields_.size() < 3 && text.find('\t') == std::string_view::npos) {
+    splitSpaces(text, fields_);
+    bedOnSpaces_ = true;
+  }
+  if (fields_.size() >= 3 && wholeNumber(fields_[1]) && wholeNumber(fields_[2])) {
+    out_.layout = GeneLayout::Bed;
+    return;
+  }
+  unrecognised_ = done_ = true;
+}
+
+bool GenesParser::readGtf(std::string_view text) {
+  std::string_view feature;
+  if (!featureField(text, feature)) return false;
+  if (!isFeature(feature, "gene")) return true;
+  ++typed_;
+  splitTabs(text, fields_);
+  Gene gene;
+  if (!readCommonFields(fields_, gene)) return false;
+  const std::string_view attrs = fields_[8];
+  std::string_view name, type;
+  if (!gtfAttribute(attrs, "gene_name", name) && !gtfAttribute(attrs, "gene_id", name))
+    return false;
+  if (name.empty()) return false;
+  if (!gtfAttribute(attrs, "gene_type", type)) gtfAttribute(attrs, "gene_biotype", type);
+  if (!types_.keeps(type)) return true;
+  gene.name.assign(name);
+  gene.type.assign(type);
+  keep(gene);
+  return true;
+}
+
+bool GenesParser::readGff3(std::string_view text) {
+  std::string_view feature;
+  if (!featureField(text, feature)) return false;
+  if (!gff3GeneFeature(feature)) return true;
+  ++typed_;
+  splitTabs(text, fields_);
+  Gene gene;
+  if (!readCommonFields(fields_, gene)) return false;
+  const std::string_view attrs = fields_[8];
+  if (!gff3Attribute(attrs, "Name", gene.name) && !gff3Attribute(attrs, "gene_name", gene.name)) {
+    if (!gff3Attribute(attrs, "ID", gene.name)) return false;
+    if (gene.name.compare(0, 5, "gene:") == 0) gene.name.erase(0, 5);
+  }
+  if (gene.name.empty()) return false;
+  if (!gff3Attribute(attrs, "biotype", gene.type) && !gff3Attribute(attrs, "gene_type", gene.type))
+    gff3Attribute(attrs, "gene_biotype", gene.type);
+  if (!types_.keeps(gene.type)) return true;
+  keep(gene);
+  return true;
+}
+
+bool GenesParser::readBed(std::string_view text) {
+  if (bedOnSpaces_)
+    splitSpaces(text, fields_);
+  else
+    splitTabs(text, fields_);
+  if (fields_.size() < 3 || fields_.size() > 12 || fields_[0].empty()) return false;
+  ++typed_;
+  Gene gene;
+  int64_t start, end;
+  if (!wholeNumber(fields_[1], start) || !wholeNumber(fields_[2], end) || end < start) return false;
+  gene.chrom.assign(fields_[0]);
+  gene.start = start + 1;
+  // An empty interval marks the place between two bases: the base after it.
+  gene.end = end > start ? end : start + 1;
+  gene.strand = '+';
+  if (fields_.size() >= 6) {
+    const std::string_view s = fields_[5];
+    if (s != "+" && s != "-" && s != ".") return false;
+    gene.strand = s[0];
+  }
+  if (fields_.size() >= 4 && !fields_[3].empty())
+    gene.name.assign(fields_[3]);
+  else
+    gene.name = gene.chrom + ':' + std::to_string(gene.start) + '-' + std::to_string(gene.end);
+  keep(gene);
+  return true;
+}
+
+void GenesParser::skip(std::string_view text) {
+  if (out_.skippedLines++ == 0) {
+    out_.firstSkippedLine = lines_;
+    out_.firstSkipped.assign(text.substr(0, GenesFile::kSkippedTextMax));
+  }
+}
+
+void GenesParser::keep(Gene& gene) { out_.genes.push_back(std::move(gene)); }
+
+GenesFile GenesParser::finish(const std::string& name) {
+  GenesFile out = std::move(out_);
+  out_ = GenesFile();
+  if (unrecognised_ || out.layout == GeneLayout::Unknown) {
+    out.error = "Cannot recognise the genes in " + name + " (expected GTF, GFF3 or BED)";
+  } else if (out.genes.empty()) {
+    if (out.layout == GeneLayout::Bed || types_.all || typed_ == 0)
+      out.error = "No genes in " + name;
+    else
+      out.error = "No genes of type " + types_.text() + " in " + name + " (give -gene-types all)";
+  }
+  return out;
+}
+
+namespace {
+
+// Feeds the decoded lines of the file to the parser; false when the file
+// cannot be opened or read to its end.
+bool feedLines(const std::string& path, GenesParser& parser) {
+  ByteSourcePtr src = openSource(path);
+  if (!src) return false;
+  LineReader lines(*src);
+  std::string_view text;
+  while (!parser.done() && lines.next(text)) parser.line(text);
+  return !lines.failed();
+}
+
+}  // namespace
+
+GenesFile readGenesFile(const std::string& path, const std::string& name, const GeneTypes& types) {
+  GenesParser parser(types);
+  if (!feedLines(path, parser)) {
+    GenesFile out;
+    out.error = "Cannot read genes file " + name;
+    return out;
+  }
+  return parser.finish(name);
+}
+
+std::string genesSummaryLine(const GenesFile& file, const std::string& name) {
+  return "genes_file=" + name + "\tgenes=" + std::to_string(file.genes.size()) +
+         "\tskipped_lines=" + std::to_string(file.skippedLines);
+}
+
+std::string skippedLinesWarning(const GenesFile& file, const std::string& name) {
+  if (file.skippedLines == 0) return {};
+  const bool one = file.skippedLines == 1;
+  return "Warning: " + std::to_string(file.skippedLines) + (one ? " line" : " lines") + " of " +
+         name + (one ? " does" : " do") + " not fit the " + geneLayoutName(file.layout) +
+         " layout and " + (one ? "was" : "were") + " skipped; the first is line " +
+         std::to_string(file.firstSkippedLine) + ": " + file.firstSkipped;
+}
