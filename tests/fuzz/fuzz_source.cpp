@@ -4,6 +4,9 @@
 // whole stream, ours must succeed with the same bytes; plain input must come
 // back unchanged; nothing may crash or hang.
 //
+// With several threads, the source is also taken in pieces side by side
+// after a first read, as the reader takes it: the same bytes, the same end.
+//
 // Input: four size bytes (read block, slot size, slots, read size), a mode
 // byte, then either the stream itself (mode 0) or options and a payload that
 // the target compresses into members or frames and may damage at one place.
@@ -24,6 +27,7 @@
 #include "io/source.h"
 #include "io/source_sizes.h"
 #include "support/bgzf_writer.h"
+#include "support/drain_pieces.h"
 
 namespace {
 
@@ -110,17 +114,17 @@ Ours readOurs(const std::string& path, const SourceSizes& sizes, size_t readCap,
   Ours o;
   ByteSourcePtr src = openSourceSized(path, sizes);
   FUZZ_CHECK(src != nullptr, "the input does not open");
-  o.format = sourceFormat(*src);
+  o.format = src->format();
   std::vector<char> buf(readCap);
   while (o.bytes.size() <= limit) {
-    const long n = readSource(*src, buf.data(), buf.size());
-    FUZZ_CHECK(n >= -1 && n <= static_cast<long>(readCap), "readSource gave " + std::to_string(n));
+    const long n = src->read(buf.data(), buf.size());
+    FUZZ_CHECK(n >= -1 && n <= static_cast<long>(readCap), "read gave " + std::to_string(n));
     if (n <= 0) {
       o.ok = n == 0;
       o.failed = n < 0;
       // The end and a failure are for good.
-      FUZZ_CHECK(readSource(*src, buf.data(), buf.size()) == n, "readSource after the end");
-      FUZZ_CHECK(o.failed == !sourceError(*src).empty(), "error text: " + sourceError(*src));
+      FUZZ_CHECK(src->read(buf.data(), buf.size()) == n, "read after the end");
+      FUZZ_CHECK(o.failed == !src->error().empty(), "error text: " + src->error());
       break;
     }
     o.bytes.append(buf.data(), static_cast<size_t>(n));
@@ -251,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sizes.slotBytes = kSlot[in.u8() % 8];
   const uint8_t slots = in.u8();
   sizes.slots = 1 + slots % 4;
-  sizes.inflaters = 1 + (slots >> 2) % 3;
+  sizes.threads = 1 + (slots >> 2) % 3;
   const size_t readCap = kCap[in.u8() % 8];
   const int mode = in.u8() % 4;
   bool changed = true;
@@ -261,7 +265,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t limit =
       std::clamp(std::min(sizes.slotBytes, readCap) * size_t{4096}, size_t{1} << 14, kMaxOut);
   const MemFile file(stream);
+  sizes.chunkBytes = sizes.slotBytes;
   const Ours ours = readOurs(file.path(), sizes, readCap, limit);
+  if (sizes.threads > 1 && ours.bytes.size() <= limit) {
+    // Taken in pieces side by side after a first read, as the reader takes
+    // them: the same bytes and the same end.
+    ByteSourcePtr src = openSourceSized(file.path(), sizes);
+    FUZZ_CHECK(src != nullptr, "the input does not open again");
+    const PieceDrain p = drainPieces(*src, readCap, readCap, sizes.threads);
+    FUZZ_CHECK(p.bytes == ours.bytes, "pieces: other bytes than read()");
+    FUZZ_CHECK(p.failed == ours.failed, "pieces: another end than read()");
+  }
   const auto* head = reinterpret_cast<const unsigned char*>(stream.data());
   const InputFormat format = detectFormat(head, std::min(stream.size(), kFormatProbeBytes));
   FUZZ_CHECK(ours.format == format, "format");
@@ -280,13 +294,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
       break;
   }
-  if (ref.ok && !ours.ok && sizes.inflaters > 1 && changed) {
+  if (ref.ok && !ours.ok && sizes.threads > 1 && changed) {
     // Members inflated side by side trust each BGZF block's stated size; a
     // damaged size that still leaves valid gzip makes them fail, never give
     // other bytes. Read one member after the other, such a file is whole.
     FUZZ_CHECK(ref.bytes.compare(0, ours.bytes.size(), ours.bytes) == 0,
                "bgzip side by side: other bytes before the failure");
-    sizes.inflaters = 1;
+    sizes.threads = 1;
     const Ours one = readOurs(file.path(), sizes, readCap, limit);
     FUZZ_CHECK(one.ok && one.bytes == ref.bytes, "bgzip read member by member: other bytes");
     return 0;
