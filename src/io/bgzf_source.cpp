@@ -11,7 +11,7 @@ BgzfSource::BgzfSource(int fd, std::unique_ptr<Decoder> decoder, std::string hea
   sizes_.slotBytes = std::max(sizes_.slotBytes, kBgzfMaxBlock);
 }
 
-BgzfSource::~BgzfSource() { stop(); }
+BgzfSource::~BgzfSource() { finish(); }
 
 size_t BgzfSource::membersPerSlot() const {
   return std::max<size_t>(sizes_.slotBytes / kBgzfMaxBlock, 1);

@@ -14,7 +14,9 @@ StreamSource::StreamSource(int fd, InputFormat format, std::unique_ptr<Decoder> 
       sizes_(sizes),
       hugeBuffers_(hugeBuffers) {}
 
-StreamSource::~StreamSource() {
+StreamSource::~StreamSource() { finish(); }
+
+void StreamSource::finish() {
   stopAll();
   if (worker_.joinable()) worker_.join();
 }

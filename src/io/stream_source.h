@@ -64,6 +64,9 @@ class StreamSource : public ByteSource {
   virtual bool makeWhileWaiting(std::unique_lock<std::mutex>&) { return false; }
   // The thread ends, and whoever waits for a slot stops waiting.
   void stopAll();
+  // stopAll(), and the thread joined: a derived source calls it first in its
+  // destructor, as the thread runs its code.
+  void finish();
 
   std::string head_;
   std::unique_ptr<Decoder> decoder_;
