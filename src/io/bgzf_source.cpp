@@ -26,10 +26,30 @@ bool BgzfSource::inPieces() const {
                     headerSize) >= 0;
 }
 
+namespace {
+
+// Whether a BGZF member's stated size fits its data: another member starts
+// right after it (or the file ends there), and no BGZF member starts inside
+// it (a size that takes in the next member too).
+bool fitsItsData(const unsigned char* member, size_t blockSize, size_t headerSize, bool atEnd) {
+  if (!atEnd && (member[blockSize] != 0x1f || member[blockSize + 1] != 0x8b)) return false;
+  const unsigned char* end = member + blockSize;
+  for (const unsigned char* p = member + headerSize;
+       (p = static_cast<const unsigned char*>(std::memchr(p, 0x1f, static_cast<size_t>(end - p))));
+       ++p) {
+    size_t b = 0, h = 0;
+    if (bgzfMember(p, static_cast<size_t>(end - p), b, h) == 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 // BGZF members are packed, whole, into the slots in file order. The first
-// member that is not BGZF (a gzip file that only starts like one) ends the
-// packing: from there on the rest is decoded here, one slot after the
-// other, as any gzip data.
+// member that is not BGZF (a gzip file that only starts like one), or whose
+// stated size does not fit its data, ends the packing: from there on the
+// rest is decoded here, one slot after the other, as any gzip data, as one
+// thread decodes it.
 void BgzfSource::decodeAhead() {
   const size_t n = slots_.size();
   // Compressed bytes read ahead, [at, len) not packed yet; never cleared
@@ -78,23 +98,34 @@ void BgzfSource::decodeAhead() {
     while (slot.members.size() < membersPerSlot()) {
       size_t blockSize = 0, headerSize = 0;
       const int member = bgzfMember(buf.data() + at, len - at, blockSize, headerSize);
-      if (member == 0 || (member == 1 && len - at < blockSize)) {
-        if (inputEnded) {
-          ended = true;
-          if (len > at) {
-            bad = true;
-            slot.why = "the gzip data end early (the file is cut short)";
-          }
-          break;
-        }
-        if (!readMore()) {
-          ended = bad = true;
-          slot.why = readWhy;
-          break;
-        }
-        continue;
-      }
       if (member < 0) {
+        notBgzf = true;
+        break;
+      }
+      // The member, and the next one's first two bytes, are needed.
+      const size_t rest = len - at;
+      if (member == 0 || rest < blockSize + 2) {
+        if (!inputEnded) {
+          if (!readMore()) {
+            ended = bad = true;
+            slot.why = readWhy;
+            break;
+          }
+          continue;
+        }
+        if (rest == 0) {
+          ended = true;
+          break;
+        }
+        // A member cut short, or one whose stated size runs past the file's
+        // end, is read on as a stream (as one thread reads it): a cut member
+        // then gives what it holds before the cut, a wrong size is no error.
+        if (member == 0 || rest != blockSize ||
+            !fitsItsData(buf.data() + at, blockSize, headerSize, true)) {
+          notBgzf = true;
+          break;
+        }
+      } else if (!fitsItsData(buf.data() + at, blockSize, headerSize, false)) {
         notBgzf = true;
         break;
       }

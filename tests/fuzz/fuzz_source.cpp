@@ -7,6 +7,9 @@
 // With several threads, the source is also taken in pieces side by side
 // after a first read, as the reader takes it: the same bytes, the same end.
 //
+// Intact or cut short bgzip, or bgzip with a wrong stated member size, reads
+// the same with several threads as with one.
+//
 // Input: four size bytes (read block, slot size, slots, read size), a mode
 // byte, then either the stream itself (mode 0) or options and a payload that
 // the target compresses into members or frames and may damage at one place.
@@ -105,7 +108,7 @@ Decoded unzstdAll(std::string_view in, size_t cap) {
 
 // Our source, read cap bytes at a time up to limit bytes.
 struct Ours {
-  std::string bytes;
+  std::string bytes, why;
   bool ok = false, failed = false;
   InputFormat format = InputFormat::Plain;
 };
@@ -125,6 +128,7 @@ Ours readOurs(const std::string& path, const SourceSizes& sizes, size_t readCap,
       // The end and a failure are for good.
       FUZZ_CHECK(src->read(buf.data(), buf.size()) == n, "read after the end");
       FUZZ_CHECK(o.failed == !src->error().empty(), "error text: " + src->error());
+      o.why = src->error();
       break;
     }
     o.bytes.append(buf.data(), static_cast<size_t>(n));
@@ -182,16 +186,20 @@ std::string zstdFrame(std::string_view data, uint8_t flags, int level) {
 #endif
 
 // Mode 1 gzip, 2 bgzip, 3 zstd: the payload in 1 to 4 members or frames,
-// with empty ones, header fields, skippable frames; then one change (changed
-// tells whether one was made).
-std::string buildStream(int mode, ByteCursor& in, bool& changed) {
+// with empty ones, header fields, skippable frames; for bgzip perhaps a
+// member's stated size made wrong; then one change (changed tells whether
+// one was made, sameAtEveryThreadCount whether the outcome must not depend
+// on the number of threads: intact or cut bgzip, or a wrong size).
+std::string buildStream(int mode, ByteCursor& in, bool& changed, bool& sameAtEveryThreadCount) {
   const uint8_t shape = in.u8(), flags = in.u8(), change = in.u8();
   const uint16_t where = in.u16();
   const std::string_view payload = in.rest();
   const size_t parts = 1 + (shape & 3);
   const int level = 1 + (shape >> 2) % 9;
   std::string s;
+  std::vector<size_t> starts;  // of the members (bgzip)
   for (size_t k = 0; k < parts; ++k) {
+    starts.push_back(s.size());
     const std::string_view part = payload.substr(
         payload.size() * k / parts, payload.size() * (k + 1) / parts - payload.size() * k / parts);
     if (mode == 1) {
@@ -217,8 +225,23 @@ std::string buildStream(int mode, ByteCursor& in, bool& changed) {
         28);
   }
   changed = false;
+  sameAtEveryThreadCount = false;
   if (s.empty()) return s;
-  changed = (change & 7) >= 3;
+  bool resized = false;
+  if (mode == 2 && (flags & 1)) {
+    // A wrong BSIZE: a little off, the largest, or taking in the next member.
+    starts.push_back(s.size());
+    const size_t m = (flags >> 1) % parts;
+    const long size = static_cast<long>(starts[m + 1] - starts[m]);
+    const long next = m + 2 < starts.size() ? static_cast<long>(starts[m + 2] - starts[m + 1]) : 0;
+    const long wrong[] = {size + 10, size - 10, 0x10000, size + next, size + 1, size - 1, 30, 1};
+    const long v = std::clamp<long>(wrong[(flags >> 3) & 7], 1, 0x10000) - 1;
+    s[starts[m] + 16] = static_cast<char>(v & 0xff);
+    s[starts[m] + 17] = static_cast<char>((v >> 8) & 0xff);
+    resized = true;
+  }
+  changed = (change & 7) >= 3 || resized;
+  sameAtEveryThreadCount = mode == 2 && ((change & 7) < 3 || (change & 7) == 4);
   const size_t at = where % s.size();
   const char value = static_cast<char>((change >> 3) | 1);
   switch (change & 7) {
@@ -258,8 +281,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sizes.threads = 1 + (slots >> 2) % 3;
   const size_t readCap = kCap[in.u8() % 8];
   const int mode = in.u8() % 4;
-  bool changed = true;
-  const std::string stream = mode == 0 ? std::string(in.rest()) : buildStream(mode, in, changed);
+  bool changed = true, sameAtEveryThreadCount = false;
+  const std::string stream =
+      mode == 0 ? std::string(in.rest()) : buildStream(mode, in, changed, sameAtEveryThreadCount);
 
   // Tiny buffers hand over every few bytes: keep the output they carry short.
   const size_t limit =
@@ -293,6 +317,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ref = unzstdAll(stream, limit);
 #endif
       break;
+  }
+  if (sameAtEveryThreadCount && sizes.threads > 1 && ours.bytes.size() <= limit) {
+    // Intact, cut short, or with a wrong stated size: what one thread reads.
+    SourceSizes one = sizes;
+    one.threads = 1;
+    const Ours o = readOurs(file.path(), one, readCap, limit);
+    FUZZ_CHECK(o.bytes == ours.bytes, "bgzip: other bytes than with one thread");
+    FUZZ_CHECK(o.failed == ours.failed && o.why == ours.why,
+               "bgzip: another end than with one thread: " + ours.why + " / " + o.why);
   }
   if (ref.ok && !ours.ok && sizes.threads > 1 && changed) {
     // Members inflated side by side trust each BGZF block's stated size; a

@@ -235,15 +235,17 @@ TEST(SourceErrors, WrongBgzfBlockSize) {
   const std::string plain = plainText();
   TempDir dir;
   writeFile(dir.file("in"), bgz);
-  for (int threads : {1, 3}) {
+  for (int threads : {1, 2, 3}) {
     SourceSizes sizes;
     sizes.threads = threads;
     Drained d = drainFile(dir.file("in"), sizes);
-    if (d.failed) {
-      EXPECT_EQ(d.bytes, plain.substr(0, d.bytes.size())) << threads;
-    } else {
-      EXPECT_TRUE(d.bytes == plain) << threads;
-    }
+    EXPECT_FALSE(d.failed) << threads;
+    EXPECT_TRUE(d.bytes == plain) << threads;
+    ByteSourcePtr src = openSourceSized(dir.file("in"), sizes);
+    ASSERT_NE(src, nullptr);
+    const PieceDrain p = drainPieces(*src, 10, 64, threads);
+    EXPECT_FALSE(p.failed) << threads;
+    EXPECT_TRUE(p.bytes == plain) << threads;
   }
 }
 
