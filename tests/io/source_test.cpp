@@ -190,7 +190,7 @@ TEST(SourceErrors, DamagedInputsFail) {
       {"gzip length mismatch", flip(gz, gz.size() - 2), false},
       {"gzip damaged data", flip(gz, gz.size() / 2), false},
       {"gzip trailing text", gz + "garbage\n", true},
-      {"gzip trailing zeros", gz + std::string(4, '\0'), true},
+      {"gzip trailing zeros then text", gz + std::string(4, '\0') + "x", true},
       {"gzip trailing half magic", gz + "\x1f", true},
       {"gzip trailing magic only", gz + "\x1f\x8b", true},
       {"second member cut", multi.substr(0, multi.size() * 2 / 3), true},
@@ -203,6 +203,8 @@ TEST(SourceErrors, DamagedInputsFail) {
       {"zstd damaged data", flip(zst, zst.size() / 2), false},
       {"zstd damaged checksum", flip(zst, zst.size() - 1), false},
       {"zstd trailing text", zst + "garbage\n", true},
+      {"zstd trailing zeros then a frame", zst + std::string(3, '\0') + zst, true},
+      {"bgzip trailing zeros then text", bgz + std::string(600, '\0') + "\x01", true},
       {"zstd second frame cut", zmulti.substr(0, zmulti.size() * 2 / 3), true},
   };
   const std::string plain = plainText();
@@ -227,8 +229,54 @@ TEST(SourceErrors, DamagedInputsFail) {
   }
 }
 
-// A wrong BGZF block size leaves valid gzip data: read one member after the
-// other it is read whole; cut at the sizes it fails. Never wrong bytes.
+// Zero bytes after the last member or frame (tape or block padding) are no
+// data, whether the members are inflated side by side or not.
+TEST(SourceFormats, ZeroPaddingAfterTheDataIsIgnored) {
+  const std::string plain = plainText();
+  TempDir dir;
+  for (const char* form : kForms) {
+    if (std::string(form) == "sim.tsv") continue;
+    for (size_t zeros : {size_t{1}, size_t{512}, size_t{70000}}) {
+      writeFile(dir.file("in"), readFile(kFixtures + form) + std::string(zeros, '\0'));
+      for (int threads : {1, 2, 3}) {
+        for (SourceSizes sizes : {SourceSizes{}, SourceSizes{7, 1000, 2}}) {
+          sizes.threads = threads;
+          Drained d = drainFile(dir.file("in"), sizes, 4096);
+          EXPECT_FALSE(d.failed) << form << " zeros " << zeros << " threads " << threads;
+          EXPECT_TRUE(d.bytes == plain) << form << " zeros " << zeros << " threads " << threads;
+          ByteSourcePtr src = openSourceSized(dir.file("in"), sizes);
+          ASSERT_NE(src, nullptr);
+          const PieceDrain p = drainPieces(*src, 100, 64, threads);
+          EXPECT_FALSE(p.failed) << form << " zeros " << zeros << " threads " << threads;
+          EXPECT_TRUE(p.bytes == plain) << form << " zeros " << zeros << " threads " << threads;
+        }
+      }
+    }
+  }
+}
+
+// pzstd starts its files with a skippable frame: they are zstd all the same.
+TEST(SourceFormats, ZstdStartingWithASkippableFrame) {
+  const std::string plain = plainText();
+  TempDir dir;
+  for (char magic : {'\x50', '\x5a', '\x5f'}) {
+    std::string skippable =
+        std::string(1, magic) + std::string("\x2a\x4d\x18\x04\x00\x00\x00sk\x00p", 11);
+    writeFile(dir.file("in"), skippable + readFile(kFixtures + "sim_multi.tsv.zst"));
+    ByteSourcePtr src = openSource(dir.file("in"));
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(src->format(), InputFormat::Zstd);
+    Drained d = drainFile(dir.file("in"));
+    EXPECT_FALSE(d.failed);
+    EXPECT_TRUE(d.bytes == plain);
+  }
+  // Not a skippable frame's magic: plain text.
+  writeFile(dir.file("in"), std::string("\x60\x2a\x4d\x18", 4) + "text\n");
+  EXPECT_EQ(openSource(dir.file("in"))->format(), InputFormat::Plain);
+}
+
+// A wrong BGZF block size leaves valid gzip data: it is read whole, member
+// after member, however many threads inflate the members.
 TEST(SourceErrors, WrongBgzfBlockSize) {
   std::string bgz = readFile(kFixtures + "sim.tsv.bgz");
   bgz[16] = static_cast<char>(bgz[16] ^ 0x10);
