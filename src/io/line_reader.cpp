@@ -31,6 +31,11 @@ bool LineReader::next(std::string_view& line) {
           tooLong_ = failed_ = true;
           return false;
         }
+        // A line the error cuts short is not handed out.
+        if (readError_) {
+          failed_ = true;
+          return false;
+        }
         line = std::string_view(b, avail);
         pos_ = end_;
         scanned_ = 0;
@@ -43,6 +48,7 @@ bool LineReader::next(std::string_view& line) {
         return false;
       }
     } else if (eof_) {
+      failed_ = readError_;
       return false;
     }
     refill();
@@ -86,7 +92,7 @@ void LineReader::refill() {
   makeRoom(block_ / 2);
   long n = src_.read(buf_.data() + end_, room());
   if (n < 0) {
-    failed_ = eof_ = true;
+    readError_ = eof_ = true;
   } else if (n == 0) {
     eof_ = true;
   } else {
@@ -100,7 +106,7 @@ void LineReader::detectEncoding() {
   while (end_ < 3) {
     long n = src_.read(buf_.data() + end_, room());
     if (n < 0) {
-      failed_ = eof_ = true;
+      readError_ = eof_ = true;
       return;
     }
     if (n == 0) {
@@ -126,7 +132,7 @@ void LineReader::detectEncoding() {
 void LineReader::readUtf16() {
   long n = src_.read(raw_.data() + rawEnd_, raw_.size() - rawEnd_);
   if (n < 0) {
-    failed_ = eof_ = true;
+    readError_ = eof_ = true;
     return;
   }
   if (n == 0) eof_ = true;

@@ -28,6 +28,8 @@ class LineReader {
   // data or after a read error.
   bool next(std::string_view& line);
   // The file could not be read or decoded to its end, or a line is too long.
+  // Known once the lines before the failure have been handed out, however
+  // far the reading had gone ahead.
   bool failed() const { return failed_; }
   // Reading stopped at a line longer than the limit: line lineNumber() + 1.
   bool tooLong() const { return tooLong_; }
@@ -64,5 +66,6 @@ class LineReader {
   size_t rawEnd_ = 0;
   Encoding enc_ = Encoding::kUnknown;
   bool eof_ = false, failed_ = false, tooLong_ = false;
+  bool readError_ = false;  // the source failed after the bytes in buf_
   int64_t lines_ = 0;
 };
