@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #if defined(PEAKLOOM_HAVE_ISAL)
 #include <isa-l/igzip_lib.h>
@@ -17,6 +18,19 @@ namespace {
 
 constexpr unsigned char kGzipMagic[2] = {0x1f, 0x8b};
 constexpr unsigned char kZstdMagic[4] = {0x28, 0xb5, 0x2f, 0xfd};
+// A skippable frame, which a zstd file may start with: 0x184D2A50 to
+// 0x184D2A5F, little-endian.
+constexpr unsigned char kZstdSkippable[3] = {0x2a, 0x4d, 0x18};
+
+// Zero bytes after the last member or frame (block padding) are no data:
+// skips them. False when another byte follows them.
+bool skipPadding(const unsigned char*& in, size_t& inLen) {
+  while (inLen > 0 && *in == 0) {
+    ++in;
+    --inLen;
+  }
+  return inLen == 0;
+}
 
 // The decoders take at most this much per call: their counters are 32-bit.
 constexpr size_t kMaxStep = UINT_MAX;
@@ -37,6 +51,10 @@ struct GzipDecoder final : Decoder {
 
   bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out, size_t& outLen) override {
     for (;;) {
+      if (phase_ == Phase::Padding || (phase_ == Phase::Between && inLen > 0 && *in == 0)) {
+        phase_ = Phase::Padding;
+        return skipPadding(in, inLen);
+      }
       if (phase_ == Phase::Between) {
         int start = memberStart(in, inLen);
         if (start < 0) return false;
@@ -86,10 +104,10 @@ struct GzipDecoder final : Decoder {
     }
   }
 
-  bool atBoundary() const override { return phase_ == Phase::Between; }
+  bool atBoundary() const override { return phase_ == Phase::Between || phase_ == Phase::Padding; }
 
  private:
-  enum class Phase { Between, Header, Body };
+  enum class Phase { Between, Header, Body, Padding };
   // Zeroed: on damaged data the library reads parts of its state it has not
   // written, which must not depend on what the memory held before.
   inflate_state st_{};
@@ -108,6 +126,10 @@ struct GzipDecoder final : Decoder {
   bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out, size_t& outLen) override {
     if (!ok_) return false;
     for (;;) {
+      if (padding_ || (!inMember_ && inLen > 0 && *in == 0)) {
+        padding_ = true;
+        return skipPadding(in, inLen);
+      }
       if (!inMember_) {
         int start = memberStart(in, inLen);
         if (start < 0) return false;
@@ -143,28 +165,50 @@ struct GzipDecoder final : Decoder {
   z_stream zs_{};
   bool ok_ = false;
   bool inMember_ = false;
+  bool padding_ = false;
 };
 
 #endif
 
 #if defined(PEAKLOOM_HAVE_ZSTD)
 
+// Decodes into a buffer of its own, of one size, and copies out from there:
+// the bytes made before an error then do not depend on the room the caller
+// gives (the library keeps back a block it decodes straight into a large
+// output when the frame's checksum fails).
 struct ZstdDecoder final : Decoder {
-  ZstdDecoder() : dctx_(ZSTD_createDCtx()) {}
+  ZstdDecoder() : dctx_(ZSTD_createDCtx()), stage_(ZSTD_DStreamOutSize()) {}
   ~ZstdDecoder() override { ZSTD_freeDCtx(dctx_); }
 
   bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out, size_t& outLen) override {
     if (dctx_ == nullptr) return false;
     for (;;) {
+      if (stagedAt_ < staged_) {
+        const size_t k = std::min(outLen, staged_ - stagedAt_);
+        std::memcpy(out, stage_.data() + stagedAt_, k);
+        stagedAt_ += k;
+        out += k;
+        outLen -= k;
+        if (stagedAt_ < staged_) return true;
+      }
+      if (failed_) return false;
+      if (padding_ || (boundary_ && inLen > 0 && *in == 0)) {
+        padding_ = true;
+        return skipPadding(in, inLen);
+      }
       if (outLen == 0) return true;
       ZSTD_inBuffer ib{in, inLen, 0};
-      ZSTD_outBuffer ob{out, outLen, 0};
+      ZSTD_outBuffer ob{stage_.data(), stage_.size(), 0};
       size_t r = ZSTD_decompressStream(dctx_, &ob, &ib);
       in += ib.pos;
       inLen -= ib.pos;
-      out += ob.pos;
-      outLen -= ob.pos;
-      if (ZSTD_isError(r)) return false;
+      staged_ = ob.pos;
+      stagedAt_ = 0;
+      // The bytes made before the error go out first.
+      if (ZSTD_isError(r)) {
+        failed_ = true;
+        continue;
+      }
       // A call without progress says nothing about the frame.
       if (ib.pos == 0 && ob.pos == 0) return true;
       // 0: a frame is complete and flushed; the next bytes start a new frame.
@@ -172,11 +216,15 @@ struct ZstdDecoder final : Decoder {
     }
   }
 
-  bool atBoundary() const override { return boundary_; }
+  bool atBoundary() const override { return boundary_ && stagedAt_ == staged_; }
 
  private:
   ZSTD_DCtx* dctx_;
+  std::vector<unsigned char> stage_;
+  size_t staged_ = 0, stagedAt_ = 0;
   bool boundary_ = true;
+  bool padding_ = false;
+  bool failed_ = false;
 };
 
 #endif
@@ -198,6 +246,9 @@ const char* formatName(InputFormat format) {
 InputFormat detectFormat(const unsigned char* head, size_t n) {
   if (n >= 2 && std::equal(kGzipMagic, kGzipMagic + 2, head)) return InputFormat::Gzip;
   if (n >= 4 && std::equal(kZstdMagic, kZstdMagic + 4, head)) return InputFormat::Zstd;
+  if (n >= 4 && (head[0] & 0xf0) == 0x50 &&
+      std::equal(kZstdSkippable, kZstdSkippable + 3, head + 1))
+    return InputFormat::Zstd;
   return InputFormat::Plain;
 }
 

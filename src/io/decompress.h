@@ -14,8 +14,9 @@ const char* formatName(InputFormat format);
 // Bytes needed to tell the formats apart.
 constexpr size_t kFormatProbeBytes = 4;
 
-// gzip (bgzip is gzip) by 1f 8b, zstd by its frame magic; anything else,
-// including a file shorter than the magic, is plain text.
+// gzip (bgzip is gzip) by 1f 8b, zstd by its frame magic or a skippable
+// frame's (as pzstd writes first); anything else, including a file shorter
+// than the magic, is plain text.
 InputFormat detectFormat(const unsigned char* head, size_t n);
 
 // Decodes one format, stream after stream (gzip members, zstd frames), as
@@ -30,7 +31,9 @@ struct Decoder {
   virtual bool run(const unsigned char*& in, size_t& inLen, unsigned char*& out,
                    size_t& outLen) = 0;
 
-  // True between two streams, where the input may end.
+  // True between two streams, where the input may end (also in zero bytes
+  // after the last one, which are skipped; any other byte after them is
+  // invalid data).
   virtual bool atBoundary() const = 0;
 };
 

@@ -31,6 +31,11 @@ bool LineReader::next(std::string_view& line) {
           tooLong_ = failed_ = true;
           return false;
         }
+        // A line the error cuts short is not handed out.
+        if (readError_) {
+          failed_ = true;
+          return false;
+        }
         line = std::string_view(b, avail);
         pos_ = end_;
         scanned_ = 0;
@@ -43,32 +48,37 @@ bool LineReader::next(std::string_view& line) {
         return false;
       }
     } else if (eof_) {
+      failed_ = readError_;
       return false;
     }
     refill();
   }
 }
 
+bool LineReader::startBytes() {
+  if (enc_ == Encoding::kUnknown && !failed_) refill();
+  return bytesAsRead();
+}
+
 // Room for need more bytes, and the padding after them.
 void LineReader::makeRoom(size_t need) {
-  if (buf_.size() - end_ >= need + kPadding) return;
+  if (buf_.size() - end_ >= need + kReadPadding) return;
   // Grows only for a line longer than a block, and not far past the longest
   // line allowed: to the cap halved as often as still fits, so that the old
   // buffer and the new one together stay below one and a half times the cap.
-  const size_t cap = maxLine_ + block_ + kPadding;
-  const size_t want = std::max(buf_.size() * 2, end_ + need + kPadding);
+  const size_t cap = maxLine_ + block_ + kReadPadding;
+  const size_t want = std::max(buf_.size() * 2, end_ + need + kReadPadding);
   size_t size = cap;
   while (size / 2 >= want) size /= 2;
-  buf_.resize(std::max(size, end_ + need + kPadding));
+  buf_.resize(std::max(size, end_ + need + kReadPadding));
 }
 
-size_t LineReader::room() const { return buf_.size() - kPadding - end_; }
+size_t LineReader::room() const { return buf_.size() - kReadPadding - end_; }
 
 void LineReader::refill() {
   if (pos_ > 0) {
     std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
     end_ -= pos_;
-    dropped_ += pos_;
     pos_ = 0;
   }
   if (enc_ == Encoding::kUnknown) {
@@ -80,9 +90,9 @@ void LineReader::refill() {
     return;
   }
   makeRoom(block_ / 2);
-  long n = readSource(src_, buf_.data() + end_, room());
+  long n = src_.read(buf_.data() + end_, room());
   if (n < 0) {
-    failed_ = eof_ = true;
+    readError_ = eof_ = true;
   } else if (n == 0) {
     eof_ = true;
   } else {
@@ -94,9 +104,9 @@ void LineReader::detectEncoding() {
   makeRoom(block_);
   // A short first read must not hide a byte-order mark.
   while (end_ < 3) {
-    long n = readSource(src_, buf_.data() + end_, room());
+    long n = src_.read(buf_.data() + end_, room());
     if (n < 0) {
-      failed_ = eof_ = true;
+      readError_ = eof_ = true;
       return;
     }
     if (n == 0) {
@@ -120,9 +130,9 @@ void LineReader::detectEncoding() {
 }
 
 void LineReader::readUtf16() {
-  long n = readSource(src_, raw_.data() + rawEnd_, raw_.size() - rawEnd_);
+  long n = src_.read(raw_.data() + rawEnd_, raw_.size() - rawEnd_);
   if (n < 0) {
-    failed_ = eof_ = true;
+    readError_ = eof_ = true;
     return;
   }
   if (n == 0) eof_ = true;

@@ -18,7 +18,6 @@
 class LineReader {
  public:
   static constexpr size_t kDefaultBlock = size_t{4} << 20;
-  static constexpr size_t kPadding = 64;
   // Longer lines end the reading (tooLong()): memory stays bounded whatever
   // the input holds.
   static constexpr size_t kMaxLine = size_t{64} << 20;
@@ -29,20 +28,22 @@ class LineReader {
   // data or after a read error.
   bool next(std::string_view& line);
   // The file could not be read or decoded to its end, or a line is too long.
+  // Known once the lines before the failure have been handed out, however
+  // far the reading had gone ahead.
   bool failed() const { return failed_; }
   // Reading stopped at a line longer than the limit: line lineNumber() + 1.
   bool tooLong() const { return tooLong_; }
   // Number of lines handed out so far (the current line's number, from 1).
   int64_t lineNumber() const { return lines_; }
-  // Bytes of the source handed out as lines so far, line ends included;
-  // meaningful only while the bytes pass through undecoded (bytesAsRead()).
-  uint64_t consumed() const { return dropped_ + pos_; }
   bool bytesAsRead() const { return enc_ == Encoding::kBytes; }
+  // bytesAsRead(), once the first bytes have told the encoding (read now
+  // when no line has been).
+  bool startBytes();
   // The bytes taken from the source and not yet handed out as lines (as
-  // read: meaningful only while bytesAsRead()); readable up to readableEnd().
+  // read: meaningful only while bytesAsRead()); kReadPadding bytes after
+  // them may be read.
   std::string_view unread() const { return {buf_.data() + pos_, end_ - pos_}; }
-  // Bytes after a line, up to here, may be read (their contents mean nothing):
-  // a row scanner can then look at whole blocks past a short line's end.
+  // Bytes after a line, up to here, may be read (their contents mean nothing).
   const char* readableEnd() const { return buf_.data() + buf_.size(); }
 
  private:
@@ -60,11 +61,11 @@ class LineReader {
   size_t maxLine_;
   std::vector<char> buf_;  // decoded text; [pos_, end_) not yet handed out
   size_t pos_ = 0, end_ = 0;
-  uint64_t dropped_ = 0;   // source bytes before buf_[0]
   size_t scanned_ = 0;     // bytes after pos_ known to hold no line feed
   std::vector<char> raw_;  // UTF-16 bytes not yet decoded: [0, rawEnd_)
   size_t rawEnd_ = 0;
   Encoding enc_ = Encoding::kUnknown;
   bool eof_ = false, failed_ = false, tooLong_ = false;
+  bool readError_ = false;  // the source failed after the bytes in buf_
   int64_t lines_ = 0;
 };

@@ -9,14 +9,10 @@
 #include <unordered_map>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/numtext.h"
-#include "io/chunked_lines.h"
 #include "io/formats.h"
 #include "io/line_reader.h"
+#include "io/piece_lines.h"
 #include "io/pvalue.h"
 #include "io/row_fields.h"
 #include "io/source.h"
@@ -41,9 +37,9 @@ struct InputState {
   InputLayout layout;
   std::unique_ptr<RowParser> parser;
   // Lines parsed side by side (with several read threads: plain files in
-  // chunks, BGZF files by their inflating threads), or by this thread into
+  // chunks, BGZF files in their inflated buffers), or by this thread into
   // one stretch at a time.
-  std::unique_ptr<StretchSource> chunks;
+  std::unique_ptr<PieceLines> chunks;
   Stretch stretch;
   int64_t lineBase = 0;  // lines before the current chunk
   bool ended = false;    // every line has been parsed
@@ -77,14 +73,15 @@ bool AssocReader::readFailed() {
     longLine_ = in_->lines.lineNumber() + 1;
     return fail(ReadError::LineTooLong);
   }
-  errorReason_ = sourceError(*in_->src);
+  errorReason_ = in_->src->error();
   return fail(ReadError::CannotRead);
 }
 
 SourceSizes AssocReader::sourceSizes() const {
   SourceSizes sizes;
   sizes.slotBytes = s_.decodedBytes;
-  sizes.inflaters = s_.readThreads;
+  sizes.threads = s_.readThreads;
+  sizes.chunkBytes = s_.chunkBytes;
   return sizes;
 }
 
@@ -101,35 +98,24 @@ bool AssocReader::open(const std::string& filename) {
     errorReason_ = std::strerror(errno);
     return fail(ReadError::NotFound);
   }
-  compression_ = formatName(sourceFormat(*src));
-  if (sourceLacksDecoder(*src)) return fail(ReadError::NoDecoder);
-  // A plain file read in chunks side by side, or a gzip file whose BGZF
-  // members are inflated and parsed side by side, is read here only up to
-  // its header's end: a small first block is enough (it grows for a long
-  // line).
-  int fd = -1;
-  uint64_t size = 0;
-  const bool chunked = s_.readThreads > 1 && sourceIsPlainFile(*src, fd, size);
-  const bool sideBySide = chunked || sourceLooksSideBySide(*src);
-  const size_t block = sideBySide ? std::min(s_.blockBytes, kHeaderBlock) : s_.blockBytes;
+  compression_ = formatName(src->format());
+  if (src->lacksDecoder()) return fail(ReadError::NoDecoder);
+  // A source read in pieces side by side (a plain file in chunks, the BGZF
+  // members of a gzip file inflated apart) is read here only up to its
+  // header's end: a small first block is enough (it grows for a long line).
+  const bool inPieces = src->inPieces();
+  const size_t block = inPieces ? std::min(s_.blockBytes, kHeaderBlock) : s_.blockBytes;
   in_ = std::make_unique<InputState>(std::move(src), s_, block);
   if (!readHeader()) return false;
   InputState& in = *in_;
   in.layout.keepIds = in.layout.cols.idcolumn > 0;
   in.parser = std::make_unique<RowParser>(in.layout, s_.inlimit);
-  // A plain file is read again from where the header ends, in chunks parsed
-  // side by side.
-  if (chunked && in.lines.bytesAsRead()) {
-    in.lineBase = in.lines.lineNumber();
-    in.chunks = std::make_unique<ChunkedParser>(fd, in.lines.consumed(), size, *in.parser,
-                                                s_.readThreads, s_.chunkBytes, s_.maxLineBytes);
-  } else if (sideBySide && in.lines.bytesAsRead() && !in.lines.failed()) {
-    // BGZF members inflated side by side: their threads parse the lines too.
-    auto decoded =
-        std::make_unique<DecodedLines>(*in.src, in.lines.unread(), *in.parser, s_.maxLineBytes);
-    if (decoded->active()) {
+  // The rest in pieces, parsed by the threads that make them.
+  if (inPieces && in.lines.startBytes() && !in.lines.failed()) {
+    if (PieceSource* pieces = in.src->pieces()) {
       in.lineBase = in.lines.lineNumber();
-      in.chunks = std::move(decoded);
+      in.chunks = std::make_unique<PieceLines>(*pieces, in.lines.unread(), *in.parser,
+                                               s_.maxLineBytes, s_.readThreads);
     }
   }
   return true;
@@ -353,7 +339,7 @@ bool AssocReader::nextStretch() {
     longLine_ = lines.lineNumber() + 1;
     in.error = ReadError::LineTooLong;
   } else if (lines.failed()) {
-    errorReason_ = sourceError(*in.src);
+    errorReason_ = in.src->error();
     in.error = ReadError::CannotRead;
   }
   return n > 0;

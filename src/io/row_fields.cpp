@@ -6,10 +6,6 @@
 
 #include "base/text.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 RowSplitter::RowSplitter(std::string_view sep, const RowColumns& cols) : sep_(sep), cols_(cols) {
   const std::pair<int32_t, std::string_view RowFields::*> fields[] = {
       {cols.lcolumn, &RowFields::position},    {cols.pcolumn, &RowFields::pvalue},

@@ -1,5 +1,10 @@
-// A byte stream over one input file. The format (plain, gzip/bgzip, zstd) is
-// chosen by the file's first bytes, never by its name.
+// The bytes of one input file. The format (plain, gzip/bgzip, zstd) is
+// chosen by the file's first bytes, never by its name, and picks the kind of
+// source: a plain file, a streaming decoder, or BGZF members inflated apart.
+//
+// Every source is read from the start through read(). A source that can be
+// read by several threads at once (a plain file in chunks, BGZF in its
+// inflated buffers) then hands out the rest as pieces (pieces()).
 #pragma once
 
 #include <cstddef>
@@ -9,65 +14,89 @@
 
 #include "io/decompress.h"
 
-struct ByteSource;
+// Bytes after the end of the data handed out that may be read (their
+// contents mean nothing): a row scanner can then look at whole blocks past a
+// short line's end.
+inline constexpr size_t kReadPadding = 64;
 
-struct ByteSourceDeleter {
-  void operator()(ByteSource* s) const;
+// A stretch of a source's bytes, numbered from 0 in the source's order from
+// the first piece on; the kReadPadding bytes after them may be read.
+struct Piece {
+  const char* data = nullptr;
+  size_t size = 0;
+  uint64_t index = 0;
+  bool last = false;    // nothing follows
+  bool failed = false;  // and the input ended in an error after these bytes
+  std::string why;      // the reason of the failure
 };
-using ByteSourcePtr = std::unique_ptr<ByteSource, ByteSourceDeleter>;
 
-// nullptr when the file cannot be opened (errno tells why). A BGZF file is
-// inflated by that many threads side by side.
-ByteSourcePtr openSource(const std::string& path, int inflaters = 1);
+// Pieces for several threads: each takes the next piece in order and makes
+// its bytes itself (reads or inflates them), so that pieces are made side by
+// side; the one caller that uses them in order hands them back.
+class PieceSource {
+ public:
+  virtual ~PieceSource() = default;
+  // Pieces k and k + slots() are never out at the same time.
+  virtual size_t slots() const = 0;
+  // The next piece, made; waits until one can be taken. False once the last
+  // one has been taken, or after stop().
+  virtual bool take(Piece& piece) = 0;
+  // The oldest piece out, done with: its memory is used again.
+  virtual void release(uint64_t index) = 0;
+  // Ends every take, now and later.
+  virtual void stop() = 0;
+};
+
+class ByteSource {
+ public:
+  virtual ~ByteSource();
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+
+  // Copies up to cap bytes into buf. Returns the count, 0 at the end of the
+  // data, -1 when the file cannot be read or decoded (truncated, corrupt).
+  long read(char* buf, size_t cap);
+
+  // Whether pieces() is likely to be given: the caller then reads only a
+  // little through read().
+  virtual bool inPieces() const { return false; }
+  // The bytes after those read so far, in pieces for several threads (read()
+  // is not used any more); nullptr when this source is read by one thread.
+  // Owned by the source.
+  virtual PieceSource* pieces() { return nullptr; }
+
+  // Why the source failed (empty while it has not). Set before the failure
+  // is seen through read() or a piece.
+  const std::string& error() const { return why_; }
+  // The format recognised from the first bytes.
+  InputFormat format() const { return format_; }
+  // Compressed in a format this build has no decoder for.
+  bool lacksDecoder() const { return noDecoder_; }
+
+ protected:
+  ByteSource(int fd, InputFormat format) : fd_(fd), format_(format) {}
+  // read(), while nothing has failed.
+  virtual long readSome(char* buf, size_t cap) = 0;
+  // The source fails for good, for this reason.
+  void fail(std::string why) {
+    why_ = std::move(why);
+    failed_ = true;
+  }
+
+  int fd_;
+  InputFormat format_;
+  bool failed_ = false;
+  bool noDecoder_ = false;
+  std::string why_;
+};
+
+using ByteSourcePtr = std::unique_ptr<ByteSource>;
+
+// nullptr when the file cannot be opened (errno tells why). A plain file or
+// a BGZF file is read in pieces by that many threads.
+ByteSourcePtr openSource(const std::string& path, int threads = 1);
 // Standard input, plain or compressed as a file would be.
 ByteSourcePtr openStandardInput();
 
-// Why the source failed (empty while it has not).
-const std::string& sourceError(const ByteSource& src);
-// The format recognised from the first bytes.
-InputFormat sourceFormat(const ByteSource& src);
-
-// Compressed in a format this build has no decoder for.
-bool sourceLacksDecoder(const ByteSource& src);
-
-// An uncompressed regular file, which can be read again at any offset: its
-// descriptor (still the source's) and size.
-bool sourceIsPlainFile(const ByteSource& src, int& fd, uint64_t& size);
-
-// Work on the decoded bytes of a BGZF file whose members are inflated side
-// by side, done by the inflating threads before the bytes are handed out.
-class DecodedWork {
- public:
-  virtual ~DecodedWork() = default;
-  // Buffer `index` (counted from 0) holds [data, data + size); the
-  // kDecodedPadding bytes after them are zero and may be read.
-  virtual void decoded(uint64_t index, const char* data, size_t size) = 0;
-};
-inline constexpr size_t kDecodedPadding = 64;
-
-// The buffers decoded from now on go to work (nullptr: none; returns once no
-// thread is in the old work). False when the source inflates nothing side by
-// side.
-bool setDecodedWork(ByteSource& src, DecodedWork* work);
-// Whether the source's first bytes may start a BGZF file that it will inflate
-// side by side (gzip whose first member has only the extra-field flag).
-bool sourceLooksSideBySide(const ByteSource& src);
-// The number of buffers between the decoding threads and the caller.
-size_t sourceBuffers(const ByteSource& src);
-
-// Decoded bytes handed out a buffer at a time, for a caller that reads them
-// in place: the rest of the buffer readSource was reading, then buffer after
-// buffer. Valid until the next call; readSource is not used any more.
-struct DecodedPiece {
-  const char* data = nullptr;  // kDecodedPadding readable bytes follow
-  size_t size = 0;
-  uint64_t index = 0;   // the buffer's number, as given to DecodedWork
-  bool worked = false;  // the work has seen exactly these bytes
-  bool last = false;    // nothing follows (then repeated, empty)
-  bool failed = false;  // and the input ended in an error after these bytes
-};
-void nextDecoded(ByteSource& src, DecodedPiece& piece);
-
-// Copies up to cap bytes into buf. Returns the count, 0 at the end of the
-// data, -1 when the file cannot be read or decoded (truncated, corrupt).
-long readSource(ByteSource& src, char* buf, size_t cap);
+// Reads from fd, retrying when interrupted: the count, or -1.
+long readFd(int fd, void* buf, size_t cap);

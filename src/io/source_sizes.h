@@ -11,9 +11,11 @@ struct SourceSizes {
   size_t readBlock = size_t{1} << 20;  // compressed bytes per read()
   size_t slotBytes = size_t{1} << 20;  // decoded bytes per hand-over buffer
   size_t slots = 3;                    // hand-over buffers between the threads
-  // Threads that inflate the members of a BGZF file side by side; with one,
-  // BGZF is read like any gzip file.
-  int inflaters = 1;
+  // Threads that read the source in pieces side by side: a plain file in
+  // chunks, the members of a BGZF file inflated apart. With one, BGZF is read
+  // like any gzip file.
+  int threads = 1;
+  size_t chunkBytes = size_t{1} << 20;  // bytes of a plain file per piece
 };
 
 ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes);

@@ -4,6 +4,12 @@
 // whole stream, ours must succeed with the same bytes; plain input must come
 // back unchanged; nothing may crash or hang.
 //
+// With several threads, the source is also taken in pieces side by side
+// after a first read, as the reader takes it: the same bytes, the same end.
+//
+// Intact or cut short bgzip, or bgzip with a wrong stated member size, reads
+// the same with several threads as with one.
+//
 // Input: four size bytes (read block, slot size, slots, read size), a mode
 // byte, then either the stream itself (mode 0) or options and a payload that
 // the target compresses into members or frames and may damage at one place.
@@ -24,6 +30,7 @@
 #include "io/source.h"
 #include "io/source_sizes.h"
 #include "support/bgzf_writer.h"
+#include "support/drain_pieces.h"
 
 namespace {
 
@@ -101,7 +108,7 @@ Decoded unzstdAll(std::string_view in, size_t cap) {
 
 // Our source, read cap bytes at a time up to limit bytes.
 struct Ours {
-  std::string bytes;
+  std::string bytes, why;
   bool ok = false, failed = false;
   InputFormat format = InputFormat::Plain;
 };
@@ -110,17 +117,18 @@ Ours readOurs(const std::string& path, const SourceSizes& sizes, size_t readCap,
   Ours o;
   ByteSourcePtr src = openSourceSized(path, sizes);
   FUZZ_CHECK(src != nullptr, "the input does not open");
-  o.format = sourceFormat(*src);
+  o.format = src->format();
   std::vector<char> buf(readCap);
   while (o.bytes.size() <= limit) {
-    const long n = readSource(*src, buf.data(), buf.size());
-    FUZZ_CHECK(n >= -1 && n <= static_cast<long>(readCap), "readSource gave " + std::to_string(n));
+    const long n = src->read(buf.data(), buf.size());
+    FUZZ_CHECK(n >= -1 && n <= static_cast<long>(readCap), "read gave " + std::to_string(n));
     if (n <= 0) {
       o.ok = n == 0;
       o.failed = n < 0;
       // The end and a failure are for good.
-      FUZZ_CHECK(readSource(*src, buf.data(), buf.size()) == n, "readSource after the end");
-      FUZZ_CHECK(o.failed == !sourceError(*src).empty(), "error text: " + sourceError(*src));
+      FUZZ_CHECK(src->read(buf.data(), buf.size()) == n, "read after the end");
+      FUZZ_CHECK(o.failed == !src->error().empty(), "error text: " + src->error());
+      o.why = src->error();
       break;
     }
     o.bytes.append(buf.data(), static_cast<size_t>(n));
@@ -178,16 +186,20 @@ std::string zstdFrame(std::string_view data, uint8_t flags, int level) {
 #endif
 
 // Mode 1 gzip, 2 bgzip, 3 zstd: the payload in 1 to 4 members or frames,
-// with empty ones, header fields, skippable frames; then one change (changed
-// tells whether one was made).
-std::string buildStream(int mode, ByteCursor& in, bool& changed) {
+// with empty ones, header fields, skippable frames; for bgzip perhaps a
+// member's stated size made wrong; then one change (changed tells whether
+// one was made, sameAtEveryThreadCount whether the outcome must not depend
+// on the number of threads: intact or cut bgzip, or a wrong size).
+std::string buildStream(int mode, ByteCursor& in, bool& changed, bool& sameAtEveryThreadCount) {
   const uint8_t shape = in.u8(), flags = in.u8(), change = in.u8();
   const uint16_t where = in.u16();
   const std::string_view payload = in.rest();
   const size_t parts = 1 + (shape & 3);
   const int level = 1 + (shape >> 2) % 9;
   std::string s;
+  std::vector<size_t> starts;  // of the members (bgzip)
   for (size_t k = 0; k < parts; ++k) {
+    starts.push_back(s.size());
     const std::string_view part = payload.substr(
         payload.size() * k / parts, payload.size() * (k + 1) / parts - payload.size() * k / parts);
     if (mode == 1) {
@@ -213,8 +225,23 @@ std::string buildStream(int mode, ByteCursor& in, bool& changed) {
         28);
   }
   changed = false;
+  sameAtEveryThreadCount = false;
   if (s.empty()) return s;
-  changed = (change & 7) >= 3;
+  bool resized = false;
+  if (mode == 2 && (flags & 1)) {
+    // A wrong BSIZE: a little off, the largest, or taking in the next member.
+    starts.push_back(s.size());
+    const size_t m = (flags >> 1) % parts;
+    const long size = static_cast<long>(starts[m + 1] - starts[m]);
+    const long next = m + 2 < starts.size() ? static_cast<long>(starts[m + 2] - starts[m + 1]) : 0;
+    const long wrong[] = {size + 10, size - 10, 0x10000, size + next, size + 1, size - 1, 30, 1};
+    const long v = std::clamp<long>(wrong[(flags >> 3) & 7], 1, 0x10000) - 1;
+    s[starts[m] + 16] = static_cast<char>(v & 0xff);
+    s[starts[m] + 17] = static_cast<char>((v >> 8) & 0xff);
+    resized = true;
+  }
+  changed = (change & 7) >= 3 || resized;
+  sameAtEveryThreadCount = mode == 2 && ((change & 7) < 3 || (change & 7) == 4);
   const size_t at = where % s.size();
   const char value = static_cast<char>((change >> 3) | 1);
   switch (change & 7) {
@@ -251,17 +278,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sizes.slotBytes = kSlot[in.u8() % 8];
   const uint8_t slots = in.u8();
   sizes.slots = 1 + slots % 4;
-  sizes.inflaters = 1 + (slots >> 2) % 3;
+  sizes.threads = 1 + (slots >> 2) % 3;
   const size_t readCap = kCap[in.u8() % 8];
   const int mode = in.u8() % 4;
-  bool changed = true;
-  const std::string stream = mode == 0 ? std::string(in.rest()) : buildStream(mode, in, changed);
+  bool changed = true, sameAtEveryThreadCount = false;
+  const std::string stream =
+      mode == 0 ? std::string(in.rest()) : buildStream(mode, in, changed, sameAtEveryThreadCount);
 
   // Tiny buffers hand over every few bytes: keep the output they carry short.
   const size_t limit =
       std::clamp(std::min(sizes.slotBytes, readCap) * size_t{4096}, size_t{1} << 14, kMaxOut);
   const MemFile file(stream);
+  sizes.chunkBytes = sizes.slotBytes;
   const Ours ours = readOurs(file.path(), sizes, readCap, limit);
+  if (sizes.threads > 1 && ours.bytes.size() <= limit) {
+    // Taken in pieces side by side after a first read, as the reader takes
+    // them: the same bytes and the same end.
+    ByteSourcePtr src = openSourceSized(file.path(), sizes);
+    FUZZ_CHECK(src != nullptr, "the input does not open again");
+    const PieceDrain p = drainPieces(*src, readCap, readCap, sizes.threads);
+    FUZZ_CHECK(p.bytes == ours.bytes, "pieces: other bytes than read()");
+    FUZZ_CHECK(p.failed == ours.failed, "pieces: another end than read()");
+  }
   const auto* head = reinterpret_cast<const unsigned char*>(stream.data());
   const InputFormat format = detectFormat(head, std::min(stream.size(), kFormatProbeBytes));
   FUZZ_CHECK(ours.format == format, "format");
@@ -280,13 +318,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #endif
       break;
   }
-  if (ref.ok && !ours.ok && sizes.inflaters > 1 && changed) {
+  if (sameAtEveryThreadCount && sizes.threads > 1 && ours.bytes.size() <= limit) {
+    // Intact, cut short, or with a wrong stated size: what one thread reads.
+    SourceSizes one = sizes;
+    one.threads = 1;
+    const Ours o = readOurs(file.path(), one, readCap, limit);
+    FUZZ_CHECK(o.bytes == ours.bytes, "bgzip: other bytes than with one thread");
+    FUZZ_CHECK(o.failed == ours.failed && o.why == ours.why,
+               "bgzip: another end than with one thread: " + ours.why + " / " + o.why);
+  }
+  if (ref.ok && !ours.ok && sizes.threads > 1 && changed) {
     // Members inflated side by side trust each BGZF block's stated size; a
     // damaged size that still leaves valid gzip makes them fail, never give
     // other bytes. Read one member after the other, such a file is whole.
     FUZZ_CHECK(ref.bytes.compare(0, ours.bytes.size(), ours.bytes) == 0,
                "bgzip side by side: other bytes before the failure");
-    sizes.inflaters = 1;
+    sizes.threads = 1;
     const Ours one = readOurs(file.path(), sizes, readCap, limit);
     FUZZ_CHECK(one.ok && one.bytes == ref.bytes, "bgzip read member by member: other bytes");
     return 0;

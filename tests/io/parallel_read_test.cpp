@@ -29,9 +29,9 @@ std::string readAll(const std::string& path, ReadSettings s) {
     out += "\n";
   }
   const InputCounts& c = reader.counts();
-  out += "error " + std::to_string(static_cast<int>(reader.error())) + " line " +
-         std::to_string(reader.longLine()) + " rows " + std::to_string(c.rows) + " kept " +
-         std::to_string(c.kept) + " labels " + std::to_string(c.labels);
+  out += "error " + std::to_string(static_cast<int>(reader.error())) + " " + reader.errorReason() +
+         " line " + std::to_string(reader.longLine()) + " rows " + std::to_string(c.rows) +
+         " kept " + std::to_string(c.kept) + " labels " + std::to_string(c.labels);
   for (int k = 0; k < kNotKeptReasons; ++k)
     out += " " + std::to_string(c.notKept[k]) + "@" + std::to_string(c.firstLine[k]);
   return out + "\n" + warnings.str();
@@ -166,6 +166,70 @@ TEST(ParallelRead, BgzfLinesAtEveryMemberBoundary) {
     chr2 += "2\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
   // A member boundary exactly where the chromosome changes.
   expectSameFromBgzf(chr1 + chr2, settings(), {chr1.size(), chr1.size() / 2});
+}
+
+// BGZF members with a wrong stated size (BSIZE) hold valid gzip data: read
+// whole at every thread count. A member cut short gives the same batches and
+// the same error at every thread count.
+TEST(ParallelRead, BgzfWrongSizesAndCutsAsOneThreadReadsThem) {
+  std::string text = "CHR\tBP\tSNP\tA1\tA2\tB\tSE\tP\n";
+  for (int i = 0; i < 80; ++i)
+    text +=
+        std::to_string(1 + i / 20) + "\t" + std::to_string(1000 + i) + "\trs\tA\tC\t0\t0\t1e-5\n";
+  const std::string bgz = bgzfOf(text, 100);
+  std::vector<size_t> starts;  // of each member
+  for (size_t at = 0; at < bgz.size();)
+    starts.push_back(at), at += 1 + (static_cast<unsigned char>(bgz[at + 16]) |
+                                     static_cast<unsigned char>(bgz[at + 17]) << 8);
+  ASSERT_GT(starts.size(), 12u);
+  const auto withSize = [&](size_t member, long size) {
+    std::string b = bgz;
+    b[starts[member] + 16] = static_cast<char>((size - 1) & 0xff);
+    b[starts[member] + 17] = static_cast<char>(((size - 1) >> 8) & 0xff);
+    return b;
+  };
+  const auto sizeOf = [&](size_t member) {
+    return static_cast<long>(starts[member + 1] - starts[member]);
+  };
+  const size_t last = starts.size() - 2;  // the last member with data
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"10 bytes too large", withSize(5, sizeOf(5) + 10), true},
+      {"10 bytes too small", withSize(5, sizeOf(5) - 10), true},
+      {"0xffff", withSize(5, 0x10000), true},
+      {"covering the next member", withSize(5, sizeOf(5) + sizeOf(6)), true},
+      {"on the last member", withSize(last, sizeOf(last) + 10), true},
+      {"on the end-of-file member", withSize(last + 1, 100), true},
+      {"cut inside a member", bgz.substr(0, starts[7] + 30), false},
+      {"cut inside a member's header", bgz.substr(0, starts[7] + 5), false},
+      {"cut inside the last member", bgz.substr(0, starts[last] + 30), false},
+  };
+  TempDir dir;
+  writeFile(dir.file("plain"), text);
+  ReadSettings s = settings();
+  s.readThreads = 1;
+  const std::string whole = readAll(dir.file("plain"), s);
+  for (const Case& c : cases) {
+    writeFile(dir.file("in"), c.bytes);
+    s.readThreads = 1;
+    const std::string one = readAll(dir.file("in"), s);
+    if (c.whole) {
+      EXPECT_EQ(one, whole) << c.what;
+    } else {
+      EXPECT_NE(one.find("the gzip data end early"), std::string::npos) << c.what << one;
+    }
+    for (int threads : {2, 3}) {
+      for (size_t decoded : {size_t{1}, size_t{256} << 10}) {
+        s.readThreads = threads;
+        s.decodedBytes = decoded;
+        EXPECT_EQ(readAll(dir.file("in"), s), one) << c.what << " " << threads << " " << decoded;
+      }
+    }
+  }
 }
 
 TEST(ParallelRead, BgzfLineLimitAndDamage) {

@@ -207,3 +207,46 @@ TEST(ReaderErrors, MissingInputAndColumn) {
   EXPECT_TRUE(absent.header);
   EXPECT_EQ(absent.error, ReadError::ColumnNotFound);
 }
+
+// A damaged zstd input ends the same way however far the reading had gone
+// ahead and however large the decoded buffers: a frame whose checksum is
+// wrong gives none of its rows; a damaged later frame leaves the header line
+// before it, so that a missing column is reported as such; the rows before
+// the damage are the same at every buffer size.
+TEST(ReaderErrors, DamagedInputEndsTheSameWhateverTheBuffers) {
+  const std::string fixtures = std::string(PEAKLOOM_SOURCE_DIR) + "/tests/fixtures/source/";
+  TempDir dir;
+  const auto flipped = [&](const char* form, double where) {
+    std::string bytes = readFile(fixtures + form);
+    const size_t at = std::min(bytes.size() - 1, static_cast<size_t>(bytes.size() * where));
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x21);
+    return bytes;
+  };
+  const struct {
+    std::string bytes;
+    ReadError absent;  // with a column name that is not in the header
+  } cases[] = {{flipped("sim.tsv.zst", 1.0), ReadError::CannotRead},
+               {flipped("sim_multi.tsv.zst", 0.75), ReadError::ColumnNotFound}};
+  for (const auto& c : cases) {
+    writeFile(dir.file("in"), c.bytes);
+    for (const char* pname : {"ABSENT", "P"}) {
+      ReadSettings s;
+      s.header = true;
+      s.chrcolumn = 1;
+      s.lcolumn = 2;
+      s.pname = pname;
+      s.inlimit = 1.0;
+      const ReadResult first = readAll(s, dir.file("in"));
+      EXPECT_EQ(first.error, std::string(pname) == "P" ? ReadError::CannotRead : c.absent);
+      for (size_t block : {size_t{64}, size_t{1000}, ReadSettings{}.blockBytes}) {
+        for (size_t decoded : {size_t{1}, size_t{100}, ReadSettings{}.decodedBytes}) {
+          s.blockBytes = block;
+          s.decodedBytes = decoded;
+          const ReadResult r = readAll(s, dir.file("in"));
+          EXPECT_EQ(r.error, first.error) << pname << " " << block << " " << decoded;
+          EXPECT_EQ(r.calls, first.calls) << pname << " " << block << " " << decoded;
+        }
+      }
+    }
+  }
+}

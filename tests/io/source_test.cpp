@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/source_sizes.h"
+#include "support/drain_pieces.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -25,11 +26,11 @@ Drained drain(ByteSource& src, size_t cap) {
   Drained d;
   std::vector<char> buf(cap);
   for (;;) {
-    long n = readSource(src, buf.data(), cap);
+    long n = src.read(buf.data(), cap);
     if (n < 0) {
       d.failed = true;
       // An error stays an error.
-      EXPECT_EQ(readSource(src, buf.data(), cap), -1);
+      EXPECT_EQ(src.read(buf.data(), cap), -1);
       return d;
     }
     if (n == 0) return d;
@@ -85,6 +86,41 @@ TEST(SourceFormats, SmallBuffersGiveTheSameBytes) {
       EXPECT_FALSE(d.failed) << form << " block " << c.sizes.readBlock;
       EXPECT_TRUE(d.bytes == plain) << form << " block " << c.sizes.readBlock << " slot "
                                     << c.sizes.slotBytes << " cap " << c.cap;
+    }
+  }
+}
+
+// Plain files in chunks and BGZF files in inflated buffers, taken as pieces
+// by several threads after some bytes were read, give the same bytes; the
+// other forms give no pieces and are read on.
+TEST(SourcePieces, EveryFormGivesThePlainBytes) {
+  struct Case {
+    SourceSizes sizes;
+    size_t readFirst;
+  };
+  const Case cases[] = {
+      {{size_t{1} << 20, size_t{1} << 20, 3, 2}, 0},
+      {{size_t{1} << 20, size_t{1} << 20, 3, 2}, 70000},
+      {{4093, 1000, 2, 3, 1000}, 1},
+      {{1, 7, 1, 3, 7}, 5000},
+      {{64, 100000, 2, 2, 100000}, 100000000},
+  };
+  const std::string plain = plainText();
+  for (const char* form : kForms) {
+    const bool inPieces = std::string(form) == "sim.tsv" || std::string(form) == "sim.tsv.bgz";
+    for (const Case& c : cases) {
+      for (int threads : {1, 2}) {
+        ByteSourcePtr src = openSourceSized(kFixtures + form, c.sizes);
+        ASSERT_NE(src, nullptr);
+        EXPECT_EQ(src->inPieces(), inPieces) << form;
+        const PieceDrain d = drainPieces(*src, c.readFirst, 4096, threads);
+        EXPECT_FALSE(d.failed) << form;
+        if (inPieces) {
+          EXPECT_EQ(d.inPieces, c.readFirst < plain.size()) << form;
+        }
+        EXPECT_TRUE(d.bytes == plain) << form << " read first " << c.readFirst << " slot "
+                                      << c.sizes.slotBytes << " threads " << threads;
+      }
     }
   }
 }
@@ -154,7 +190,7 @@ TEST(SourceErrors, DamagedInputsFail) {
       {"gzip length mismatch", flip(gz, gz.size() - 2), false},
       {"gzip damaged data", flip(gz, gz.size() / 2), false},
       {"gzip trailing text", gz + "garbage\n", true},
-      {"gzip trailing zeros", gz + std::string(4, '\0'), true},
+      {"gzip trailing zeros then text", gz + std::string(4, '\0') + "x", true},
       {"gzip trailing half magic", gz + "\x1f", true},
       {"gzip trailing magic only", gz + "\x1f\x8b", true},
       {"second member cut", multi.substr(0, multi.size() * 2 / 3), true},
@@ -167,6 +203,8 @@ TEST(SourceErrors, DamagedInputsFail) {
       {"zstd damaged data", flip(zst, zst.size() / 2), false},
       {"zstd damaged checksum", flip(zst, zst.size() - 1), false},
       {"zstd trailing text", zst + "garbage\n", true},
+      {"zstd trailing zeros then a frame", zst + std::string(3, '\0') + zst, true},
+      {"bgzip trailing zeros then text", bgz + std::string(600, '\0') + "\x01", true},
       {"zstd second frame cut", zmulti.substr(0, zmulti.size() * 2 / 3), true},
   };
   const std::string plain = plainText();
@@ -180,27 +218,82 @@ TEST(SourceErrors, DamagedInputsFail) {
       if (c.goodPrefix) {
         EXPECT_EQ(d.bytes, plain.substr(0, d.bytes.size())) << c.what;
       }
+      // Taken in pieces, the same bytes and the same reason.
+      ByteSourcePtr src = openSourceSized(dir.file("in"), sizes);
+      ASSERT_NE(src, nullptr);
+      const PieceDrain p = drainPieces(*src, 100, 64, 2);
+      EXPECT_TRUE(p.failed) << c.what;
+      EXPECT_EQ(p.bytes, d.bytes) << c.what;
+      EXPECT_FALSE(p.why.empty()) << c.what;
     }
   }
 }
 
-// A wrong BGZF block size leaves valid gzip data: read one member after the
-// other it is read whole; cut at the sizes it fails. Never wrong bytes.
+// Zero bytes after the last member or frame (tape or block padding) are no
+// data, whether the members are inflated side by side or not.
+TEST(SourceFormats, ZeroPaddingAfterTheDataIsIgnored) {
+  const std::string plain = plainText();
+  TempDir dir;
+  for (const char* form : kForms) {
+    if (std::string(form) == "sim.tsv") continue;
+    for (size_t zeros : {size_t{1}, size_t{512}, size_t{70000}}) {
+      writeFile(dir.file("in"), readFile(kFixtures + form) + std::string(zeros, '\0'));
+      for (int threads : {1, 2, 3}) {
+        for (SourceSizes sizes : {SourceSizes{}, SourceSizes{7, 1000, 2}}) {
+          sizes.threads = threads;
+          Drained d = drainFile(dir.file("in"), sizes, 4096);
+          EXPECT_FALSE(d.failed) << form << " zeros " << zeros << " threads " << threads;
+          EXPECT_TRUE(d.bytes == plain) << form << " zeros " << zeros << " threads " << threads;
+          ByteSourcePtr src = openSourceSized(dir.file("in"), sizes);
+          ASSERT_NE(src, nullptr);
+          const PieceDrain p = drainPieces(*src, 100, 64, threads);
+          EXPECT_FALSE(p.failed) << form << " zeros " << zeros << " threads " << threads;
+          EXPECT_TRUE(p.bytes == plain) << form << " zeros " << zeros << " threads " << threads;
+        }
+      }
+    }
+  }
+}
+
+// pzstd starts its files with a skippable frame: they are zstd all the same.
+TEST(SourceFormats, ZstdStartingWithASkippableFrame) {
+  const std::string plain = plainText();
+  TempDir dir;
+  for (char magic : {'\x50', '\x5a', '\x5f'}) {
+    std::string skippable =
+        std::string(1, magic) + std::string("\x2a\x4d\x18\x04\x00\x00\x00sk\x00p", 11);
+    writeFile(dir.file("in"), skippable + readFile(kFixtures + "sim_multi.tsv.zst"));
+    ByteSourcePtr src = openSource(dir.file("in"));
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(src->format(), InputFormat::Zstd);
+    Drained d = drainFile(dir.file("in"));
+    EXPECT_FALSE(d.failed);
+    EXPECT_TRUE(d.bytes == plain);
+  }
+  // Not a skippable frame's magic: plain text.
+  writeFile(dir.file("in"), std::string("\x60\x2a\x4d\x18", 4) + "text\n");
+  EXPECT_EQ(openSource(dir.file("in"))->format(), InputFormat::Plain);
+}
+
+// A wrong BGZF block size leaves valid gzip data: it is read whole, member
+// after member, however many threads inflate the members.
 TEST(SourceErrors, WrongBgzfBlockSize) {
   std::string bgz = readFile(kFixtures + "sim.tsv.bgz");
   bgz[16] = static_cast<char>(bgz[16] ^ 0x10);
   const std::string plain = plainText();
   TempDir dir;
   writeFile(dir.file("in"), bgz);
-  for (int inflaters : {1, 3}) {
+  for (int threads : {1, 2, 3}) {
     SourceSizes sizes;
-    sizes.inflaters = inflaters;
+    sizes.threads = threads;
     Drained d = drainFile(dir.file("in"), sizes);
-    if (d.failed) {
-      EXPECT_EQ(d.bytes, plain.substr(0, d.bytes.size())) << inflaters;
-    } else {
-      EXPECT_TRUE(d.bytes == plain) << inflaters;
-    }
+    EXPECT_FALSE(d.failed) << threads;
+    EXPECT_TRUE(d.bytes == plain) << threads;
+    ByteSourcePtr src = openSourceSized(dir.file("in"), sizes);
+    ASSERT_NE(src, nullptr);
+    const PieceDrain p = drainPieces(*src, 10, 64, threads);
+    EXPECT_FALSE(p.failed) << threads;
+    EXPECT_TRUE(p.bytes == plain) << threads;
   }
 }
 
@@ -212,12 +305,12 @@ TEST(SourceFormats, BgzfFollowedByOtherGzip) {
   writeFile(dir.file("in"), readFile(kFixtures + "sim.tsv.bgz") +
                                 readFile(kFixtures + "sim.tsv.gz") +
                                 readFile(kFixtures + "sim.tsv.bgz"));
-  for (int inflaters : {1, 2, 4}) {
+  for (int threads : {1, 2, 4}) {
     SourceSizes sizes;
-    sizes.inflaters = inflaters;
+    sizes.threads = threads;
     Drained d = drainFile(dir.file("in"), sizes, 3000);
-    EXPECT_FALSE(d.failed) << inflaters;
-    EXPECT_TRUE(d.bytes == plain + plain + plain) << inflaters;
+    EXPECT_FALSE(d.failed) << threads;
+    EXPECT_TRUE(d.bytes == plain + plain + plain) << threads;
   }
 }
 
@@ -251,9 +344,16 @@ TEST(SourceLifetime, EarlyDestruction) {
         std::vector<char> buf(take + 1);
         size_t got = 0;
         while (got < take) {
-          long n = readSource(*src, buf.data() + got, take - got);
+          long n = src->read(buf.data() + got, take - got);
           ASSERT_GT(n, 0) << form;
           got += static_cast<size_t>(n);
+        }
+        // Also with a piece taken and not handed back.
+        if (take == 10 && src->inPieces()) {
+          PieceSource* pieces = src->pieces();
+          ASSERT_NE(pieces, nullptr) << form;
+          Piece p;
+          EXPECT_TRUE(pieces->take(p)) << form;
         }
         src.reset();
       }

@@ -1,0 +1,203 @@
+#include "io/stream_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+StreamSource::StreamSource(int fd, InputFormat format, std::unique_ptr<Decoder> decoder,
+                           std::string head, const SourceSizes& sizes, bool hugeBuffers)
+    : ByteSource(fd, format),
+      head_(std::move(head)),
+      decoder_(std::move(decoder)),
+      sizes_(sizes),
+      hugeBuffers_(hugeBuffers) {}
+
+StreamSource::~StreamSource() { finish(); }
+
+void StreamSource::finish() {
+  stopAll();
+  if (worker_.joinable()) worker_.join();
+}
+
+void StreamSource::stopAll() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  freedCv_.notify_all();
+  readyCv_.notify_all();
+}
+
+bool StreamSource::makeSlots(size_t packedBytes) {
+  slots_.resize(sizes_.slots);
+  const size_t slotStride = (sizes_.slotBytes + kReadPadding + 63) / 64 * 64;
+  try {
+    slotMemory_ = PageBuffer(slotStride * slots_.size(), hugeBuffers_);
+    if (packedBytes > 0) packedMemory_ = PageBuffer(packedBytes * slots_.size(), hugeBuffers_);
+  } catch (const std::bad_alloc&) {
+    fail("not enough memory for the decoding buffers");
+    return false;
+  }
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    slots_[i].data = slotMemory_.data() + i * slotStride;
+    if (packedBytes > 0) slots_[i].packed = packedMemory_.data() + i * packedBytes;
+  }
+  return true;
+}
+
+bool StreamSource::start() {
+  if (slots_.empty() && !makeSlots(0)) return false;
+  try {
+    worker_ = std::thread(&StreamSource::decodeAhead, this);
+  } catch (const std::system_error&) {
+    fail("cannot start the decoding thread");
+    return false;
+  }
+  return true;
+}
+
+void StreamSource::publish(Slot& slot) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    slot.ready = true;
+    ++published_;
+  }
+  readyCv_.notify_all();
+}
+
+bool StreamSource::waitReleased(size_t needed, size_t wanted) {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (!stop_ && released_ < needed) {
+    releaseWanted_ = std::max(needed, wanted);
+    freedCv_.wait(lock, [&] { return stop_ || released_ >= releaseWanted_; });
+    releaseWanted_ = 0;
+  }
+  return !stop_;
+}
+
+void StreamSource::decodeAhead() {
+  decodeStream(std::vector<unsigned char>(head_.begin(), head_.end()), false);
+}
+
+void StreamSource::decodeStream(std::vector<unsigned char> rest, bool inputEnded) {
+  const size_t n = slots_.size();
+  // Room for the bytes a decoder leaves unconsumed at a stream boundary.
+  std::vector<unsigned char> inBuf(sizes_.readBlock + kFormatProbeBytes);
+  const size_t capacity = inBuf.size();
+  const unsigned char* in = inBuf.data();
+  size_t inLen = 0;
+  size_t restAt = 0;
+  std::string readWhy;  // why the file could not be read
+  // Moves what is left of in to the buffer's start and tops it up: from
+  // rest while it lasts, then from the file. False on a read error.
+  const auto refill = [&]() -> bool {
+    std::memmove(inBuf.data(), in, inLen);
+    in = inBuf.data();
+    if (restAt < rest.size()) {
+      const size_t k = std::min(rest.size() - restAt, capacity - inLen);
+      std::memcpy(inBuf.data() + inLen, rest.data() + restAt, k);
+      restAt += k;
+      inLen += k;
+      return true;
+    }
+    const size_t room = std::min(sizes_.readBlock, capacity - inLen);
+    const long got = room > 0 ? readFd(fd_, inBuf.data() + inLen, room) : -1;
+    if (got < 0) {
+      readWhy = std::strerror(errno);
+      return false;
+    }
+    if (got == 0) inputEnded = true;
+    inLen += static_cast<size_t>(got);
+    return true;
+  };
+  bool readError = !refill();
+
+  for (;;) {
+    // Slot published_ % n is free once the caller has released the one n
+    // before it.
+    const size_t free = published_ + 1 > n ? published_ + 1 - n : 0;
+    if (!waitReleased(free, free)) return;
+    Slot& slot = slots_[published_ % n];  // only this thread changes published_
+    unsigned char* out = slot.data;
+    size_t outLen = sizes_.slotBytes;
+    bool last = false, bad = false;
+    slot.why.clear();
+    while (outLen > 0) {
+      if (readError) {
+        last = bad = true;
+        slot.why = readWhy;
+        break;
+      }
+      if (!decoder_->run(in, inLen, out, outLen)) {
+        last = bad = true;
+        slot.why = std::string("damaged ") + formatName(format_) + " data";
+        break;
+      }
+      if (outLen == 0) break;
+      if (inputEnded && restAt == rest.size()) {
+        // A stream cut short, or stray bytes the decoder could not place.
+        last = true;
+        bad = !decoder_->atBoundary() || inLen > 0;
+        if (!decoder_->atBoundary())
+          slot.why =
+              std::string("the ") + formatName(format_) + " data end early (the file is cut short)";
+        else if (inLen > 0)
+          slot.why = std::string("unexpected bytes after the ") + formatName(format_) + " data";
+        break;
+      }
+      readError = !refill();
+    }
+    slot.size = sizes_.slotBytes - outLen;
+    std::memset(slot.data + slot.size, 0, kReadPadding);
+    slot.last = last;
+    slot.failed = bad;
+    publish(slot);
+    if (last) return;
+  }
+}
+
+StreamSource::Slot& StreamSource::held() {
+  const size_t n = slots_.size();
+  if (!holding_) {
+    std::unique_lock<std::mutex> lock(mu_);
+    while (!slots_[released_ % n].ready) {
+      if (makeWhileWaiting(lock)) continue;
+      readyCv_.wait(lock);
+    }
+    holding_ = true;
+  }
+  return slots_[released_ % n];
+}
+
+void StreamSource::release(Slot& slot) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    slot.ready = false;
+    ++released_;
+    wake = releaseWanted_ != 0 && released_ >= releaseWanted_;
+  }
+  if (wake) freedCv_.notify_all();
+  holding_ = false;
+  pos_ = 0;
+}
+
+long StreamSource::readSome(char* buf, size_t cap) {
+  for (;;) {
+    Slot& slot = held();
+    if (pos_ < slot.size) {
+      size_t k = std::min(cap, slot.size - pos_);
+      std::memcpy(buf, slot.data + pos_, k);
+      pos_ += k;
+      return static_cast<long>(k);
+    }
+    if (slot.last) {
+      if (!slot.failed) return 0;
+      why_ = slot.why;
+      return -1;
+    }
+    release(slot);
+  }
+}
