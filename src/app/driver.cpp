@@ -2,16 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "app/input_run.h"
+#include "app/outputs.h"
 #include "app/run_queue.h"
 #include "app/settings.h"
+#include "app/signals.h"
 #include "io/list_file.h"
 #include "io/reader.h"
+#include "io/temp_files.h"
 #include "stats/tables.h"
 
 namespace {
@@ -69,21 +73,57 @@ bool resultsDoNotCollide(const std::vector<Job>& jobs) {
   return true;
 }
 
-// A results file must never replace an input of the run or the list file,
-// whatever name it is given (./a.txt, a hard link). Checked before any
-// results file is opened; prints the message and returns false.
-bool resultsSpareTheInputs(const Settings& settings, const std::vector<Job>& jobs) {
-  std::set<std::pair<dev_t, ino_t>> inputs;
-  struct stat st;
-  const auto add = [&](const std::string& path) {
+// The files the run reads beside its inputs, named by switches: the list
+// file (and an annotation file, once a switch names one).
+std::vector<std::string> filesReadBySwitches(const Settings& settings) {
+  std::vector<std::string> read;
+  if (settings.listrun) read.push_back(settings.listname);
+  return read;
+}
+
+// What makes two names one file: its device and inode when it exists, and
+// its absolute name without "." and ".." (a results file not yet made can
+// still be an input the run will read later).
+struct FileIdentity {
+  std::set<std::pair<dev_t, ino_t>> inodes;
+  std::set<std::string> names;
+
+  void add(const std::string& path) {
+    struct stat st;
     const int got = path == kStandardInput ? ::fstat(0, &st) : ::stat(path.c_str(), &st);
-    if (got == 0) inputs.emplace(st.st_dev, st.st_ino);
-  };
-  if (settings.listrun) add(settings.listname);
-  for (const Job& job : jobs) add(job.input);
-  for (const Job& job : jobs) {
-    if (::stat(job.results.c_str(), &st) == 0 && inputs.count({st.st_dev, st.st_ino})) {
-      std::cout << "Results file " << job.results << " would overwrite an input file\n";
+    if (got == 0) inodes.emplace(st.st_dev, st.st_ino);
+    if (path != kStandardInput) names.insert(normalName(path));
+  }
+  bool holds(const std::string& path) const {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      // Devices and pipes are written directly and replace nothing.
+      if (!S_ISREG(st.st_mode)) return false;
+      if (inodes.count({st.st_dev, st.st_ino})) return true;
+    }
+    return names.count(normalName(path)) > 0;
+  }
+  static std::string normalName(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(path, ec);
+    return (ec ? std::filesystem::absolute(path, ec) : full).lexically_normal().string();
+  }
+};
+
+// No file the run writes (a results table, a file beside it, a file of the
+// whole run) may replace a file the run reads (an input, the list file, a
+// file named by a switch), whatever name or link it is given. Checked before
+// any file is opened; prints the message naming the file and returns false.
+bool outputsSpareTheInputs(const Settings& settings, const std::vector<Job>& jobs) {
+  FileIdentity read;
+  for (const std::string& path : filesReadBySwitches(settings)) read.add(path);
+  for (const Job& job : jobs) read.add(job.input);
+  std::vector<std::string> written = plannedRunOutputs(settings);
+  for (const Job& job : jobs)
+    for (const PlannedOutput& p : plannedOutputs(settings, job.results)) written.push_back(p.path);
+  for (const std::string& path : written) {
+    if (read.holds(path)) {
+      std::cout << "Results file " << path << " would overwrite an input file\n";
       return false;
     }
   }
@@ -102,6 +142,8 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
   std::vector<Job> jobs;
   if (!collectJobs(settings, jobs)) return {1, false};
   if (!resultsDoNotCollide(jobs)) return {1, false};
-  if (!resultsSpareTheInputs(settings, jobs)) return {1, false};
-  return RunQueue(settings, tables, jobs).run();
+  if (!outputsSpareTheInputs(settings, jobs)) return {1, false};
+  TempFiles temps;
+  const SignalCleanup cleanup(temps);
+  return RunQueue(settings, tables, jobs, temps).run();
 }

@@ -5,17 +5,18 @@
 #include "io/reader.h"
 
 int InputRun::run(const StopCheck& stopped) {
-  o_.outputs = std::make_unique<OutputList>(s_, job_.input, job_.results);
+  o_.outputs = std::make_unique<OutputList>(s_, job_.input, job_.results, temps_);
   OutputList& outputs = *o_.outputs;
   ReadSettings read = s_.read;
   read.readThreads = readThreads_;
   AssocReader reader(read, con_.err);
-  // The header row reaches the results file before the input is looked at,
-  // so it is there even when the input turns out to be missing.
+  // The outputs are opened first, so that a results file that cannot be
+  // written is told before the input is read; they are put in place only
+  // when the input succeeds.
   if (const Output* bad = outputs.open()) return failed(reader, bad);
-  o_.inputOpened = reader.open(job_.input);
+  const bool opened = reader.open(job_.input);
   if (reader.headerSkipped()) con_.out << "extract header of size " << s_.read.header_size << "\n";
-  if (!o_.inputOpened) return failed(reader, nullptr);
+  if (!opened) return failed(reader, nullptr);
 
   Scanner scanner(s_.scan, tables_);
   StrongestOutside outside;

@@ -31,7 +31,6 @@ struct Console {
 // messages.
 struct Outcome {
   int status = 0;
-  bool inputOpened = false;
   std::ostringstream out, err;
   std::unique_ptr<OutputList> outputs;
 };
@@ -42,13 +41,14 @@ using StopCheck = std::function<bool()>;
 class InputRun {
  public:
   InputRun(const Settings& settings, const RefTables& tables, const Job& job, Console console,
-           Outcome& outcome, int readThreads)
+           Outcome& outcome, int readThreads, TempFiles* temps)
       : s_(settings),
         tables_(tables),
         job_(job),
         con_(console),
         o_(outcome),
-        readThreads_(readThreads) {}
+        readThreads_(readThreads),
+        temps_(temps) {}
 
   // Runs the input to its end or its first error; its status. Stops early,
   // its work to be dropped, when stopped() says so.
@@ -66,4 +66,5 @@ class InputRun {
   Console con_;
   Outcome& o_;
   int readThreads_;
+  TempFiles* temps_;
 };

@@ -11,28 +11,15 @@
 #include "io/results.h"
 #include "plot/plot_writer.h"
 
-bool Output::open() {
-  if (!file_.open(path_)) return false;
+bool Output::open(TempFiles* temps) {
+  if (!file_.open(path_, temps)) return false;
   writeHead();
   return file_.flush();
 }
 
 bool Output::finish() {
   writeEnd();
-  finished_ = true;
   return file_.flush();
-}
-
-bool Output::keptOnFailure(bool inputOpened) const {
-  switch (kept_) {
-    case KeptOnFailure::AsWritten:
-      return true;
-    case KeptOnFailure::OnceInputOpened:
-      return inputOpened;
-    case KeptOnFailure::OnlyWhenFinished:
-      break;
-  }
-  return finished_;
 }
 
 void reportWriteFailure(const Output& output, std::ostream& out, std::ostream& err) {
@@ -47,7 +34,7 @@ namespace {
 class ResultsOutput : public Output {
  public:
   ResultsOutput(const std::string& path, const std::string& input, bool lead, bool log10p)
-      : Output(path, KeptOnFailure::AsWritten), input_(input), lead_(lead), log10p_(log10p) {}
+      : Output(path), input_(input), lead_(lead), log10p_(log10p) {}
 
   void add(const ScannedBatch& s) override {
     const std::vector<size_t> leads = lead_ ? leadMarkers(s.batch, s.rows) : std::vector<size_t>();
@@ -83,7 +70,7 @@ class ResultsOutput : public Output {
 // The peaks as BED lines, named by their place in the results table.
 class BedOutput : public Output {
  public:
-  explicit BedOutput(const std::string& path) : Output(path, KeptOnFailure::OnceInputOpened) {}
+  explicit BedOutput(const std::string& path) : Output(path) {}
 
   void add(const ScannedBatch& s) override {
     lines_.clear();
@@ -100,9 +87,7 @@ class BedOutput : public Output {
 class LociOutput : public Output {
  public:
   LociOutput(const std::string& path, const Settings& s)
-      : Output(path, KeptOnFailure::OnlyWhenFinished),
-        finder_(-std::log10(s.lociP), s.lociWindow),
-        log10p_(s.read.log10p) {}
+      : Output(path), finder_(-std::log10(s.lociP), s.lociWindow), log10p_(s.read.log10p) {}
 
   void add(const ScannedBatch& s) override { finder_.add(s.batch, s.rows, s.firstRow); }
   void addSummary(std::string& line) const override { appendLociFields(line, found_); }
@@ -130,7 +115,7 @@ class PictureOutput : public Output {
  public:
   PictureOutput(const std::string& path, const Settings& s, const std::string& input,
                 const LociOutput* loci)
-      : Output(path, KeptOnFailure::OnlyWhenFinished), loci_(loci) {
+      : Output(path), loci_(loci) {
     PlotSettings ps;
     ps.minStrength = -std::log10(s.read.inlimit);
     ps.peakLimit = s.scan.PeakThreshold;
@@ -163,21 +148,44 @@ class PictureOutput : public Output {
 
 }  // namespace
 
-OutputList::OutputList(const Settings& s, const std::string& input, const std::string& results) {
-  outputs_.push_back(std::make_unique<ResultsOutput>(results, input, s.lead, s.read.log10p));
-  if (s.bed) outputs_.push_back(std::make_unique<BedOutput>(results + ".bed"));
+std::vector<PlannedOutput> plannedOutputs(const Settings& s, const std::string& results) {
+  std::vector<PlannedOutput> planned{{OutputKind::Results, results}};
+  if (s.bed) planned.push_back({OutputKind::Bed, results + ".bed"});
+  if (s.loci) planned.push_back({OutputKind::Loci, results + ".loci.tsv"});
+  if (s.plot) planned.push_back({OutputKind::Picture, results + ".svg"});
+  return planned;
+}
+
+std::vector<std::string> plannedRunOutputs(const Settings&) { return {}; }
+
+OutputList::OutputList(const Settings& s, const std::string& input, const std::string& results,
+                       TempFiles* temps)
+    : temps_(temps) {
   LociOutput* loci = nullptr;
-  if (s.loci) {
-    auto made = std::make_unique<LociOutput>(results + ".loci.tsv", s);
-    loci = made.get();
-    outputs_.push_back(std::move(made));
+  for (const PlannedOutput& p : plannedOutputs(s, results)) {
+    switch (p.kind) {
+      case OutputKind::Results:
+        outputs_.push_back(std::make_unique<ResultsOutput>(p.path, input, s.lead, s.read.log10p));
+        break;
+      case OutputKind::Bed:
+        outputs_.push_back(std::make_unique<BedOutput>(p.path));
+        break;
+      case OutputKind::Loci: {
+        auto made = std::make_unique<LociOutput>(p.path, s);
+        loci = made.get();
+        outputs_.push_back(std::move(made));
+        break;
+      }
+      case OutputKind::Picture:
+        outputs_.push_back(std::make_unique<PictureOutput>(p.path, s, input, loci));
+        break;
+    }
   }
-  if (s.plot) outputs_.push_back(std::make_unique<PictureOutput>(results + ".svg", s, input, loci));
 }
 
 Output* OutputList::open() {
   for (const auto& o : outputs_)
-    if (!o->open()) return o.get();
+    if (!o->open(temps_)) return o.get();
   return nullptr;
 }
 
@@ -194,15 +202,22 @@ Output* OutputList::finish() {
   return nullptr;
 }
 
-Output* OutputList::commit(bool failed, bool inputOpened) {
-  Output* first = nullptr;
+Output* OutputList::commit(bool failed) {
+  if (failed) {
+    discard();
+    return nullptr;
+  }
+  // All or nothing: a file is put in place only when every file of the input
+  // was written whole.
   for (const auto& o : outputs_) {
-    if (failed && !o->keptOnFailure(inputOpened)) {
-      o->discard();
-    } else if (!o->commit() && !first) {
-      first = o.get();
+    if (!o->close()) {
+      discard();
+      return o.get();
     }
   }
+  Output* first = nullptr;
+  for (const auto& o : outputs_)
+    if (!o->commit() && !first) first = o.get();
   return first;
 }
 

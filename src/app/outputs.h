@@ -13,6 +13,7 @@
 #include "base/batch.h"
 #include "base/peak_row.h"
 #include "io/output_file.h"
+#include "io/temp_files.h"
 
 struct Settings;
 
@@ -26,36 +27,47 @@ struct ScannedBatch {
   int64_t firstRow;
 };
 
-// What a failed input leaves of an output (a failed input keeps the
-// results table it was writing).
-enum class KeptOnFailure {
-  AsWritten,         // put in place as far as it was written
-  OnceInputOpened,   // the same, when the input could be opened
-  OnlyWhenFinished,  // put in place only when written whole
+// The kinds of file an input gives, in the order they are fed.
+enum class OutputKind { Results, Bed, Loci, Picture };
+
+// One file an input will write: its kind and its path.
+struct PlannedOutput {
+  OutputKind kind;
+  std::string path;
 };
+
+// Every file one input writes with these settings, results table first. The
+// one place where an output declares its path: the run checks each of them
+// against the files it reads before any work, and OutputList makes one
+// Output of each.
+std::vector<PlannedOutput> plannedOutputs(const Settings& settings, const std::string& results);
+// The files the run writes once, for all its inputs (none yet); checked as
+// the files of each input are.
+std::vector<std::string> plannedRunOutputs(const Settings& settings);
 
 class Output {
  public:
-  Output(std::string path, KeptOnFailure kept) : path_(std::move(path)), kept_(kept) {}
+  explicit Output(std::string path) : path_(std::move(path)) {}
   virtual ~Output() = default;
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  // Starts the file (under a temporary name) with what comes before the
-  // rows. False when it cannot be opened or written.
-  bool open();
+  // Starts the file (under a temporary name, listed in temps when given)
+  // with what comes before the rows. False when it cannot be opened or
+  // written.
+  bool open(TempFiles* temps);
   // Takes one batch.
   virtual void add(const ScannedBatch& scanned) = 0;
   // False once a write has failed.
   bool flush() { return file_.flush(); }
   // Writes what needs the whole input; false when that could not be written.
   bool finish();
+  // Writes the rest and closes; false when it could not be written whole.
+  bool close() { return file_.close(); }
   // Puts the file in place; false when it could not be (reason() tells why).
   bool commit() { return file_.commit(); }
   // Removes the file being written.
   void discard() { file_.discard(); }
-  // Whether a failed input puts this file in place.
-  bool keptOnFailure(bool inputOpened) const;
 
   const std::string& path() const { return path_; }
   const std::string& reason() const { return file_.errorReason(); }
@@ -69,8 +81,6 @@ class Output {
 
  private:
   std::string path_;
-  KeptOnFailure kept_;
-  bool finished_ = false;
 };
 
 // "Cannot write results file PATH" on out and the reason on err.
@@ -80,16 +90,20 @@ void reportWriteFailure(const Output& output, std::ostream& out, std::ostream& e
 // BED, loci, picture (the picture marks the loci, so it finishes after them).
 class OutputList {
  public:
-  // The outputs the settings ask for, beside the results file.
-  OutputList(const Settings& settings, const std::string& input, const std::string& results);
+  // The outputs the settings ask for, beside the results file; their
+  // temporary files are listed in temps when given.
+  OutputList(const Settings& settings, const std::string& input, const std::string& results,
+             TempFiles* temps = nullptr);
 
   // Each returns the output that failed, or nullptr.
   Output* open();
   Output* add(const ScannedBatch& scanned);
   Output* finish();
-  // Puts every file in place (for a failed input only those it keeps, the
-  // others are removed); the first that could not be, or nullptr.
-  Output* commit(bool failed, bool inputOpened);
+  // Puts every file in place once all of them are written whole; else, and
+  // for a failed input, removes them all, so that earlier files of those
+  // names stay. The first that could not be written or put in place, or
+  // nullptr.
+  Output* commit(bool failed);
   void discard();
 
   const std::vector<std::unique_ptr<Output>>& all() const { return outputs_; }
@@ -98,4 +112,5 @@ class OutputList {
 
  private:
   std::vector<std::unique_ptr<Output>> outputs_;
+  TempFiles* temps_;
 };

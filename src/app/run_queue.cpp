@@ -1,14 +1,13 @@
 #include "app/run_queue.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
-RunQueue::RunQueue(const Settings& settings, const RefTables& tables, const std::vector<Job>& jobs)
-    : s_(settings), tables_(tables), jobs_(jobs), outcomes_(jobs.size()) {
+RunQueue::RunQueue(const Settings& settings, const RefTables& tables, const std::vector<Job>& jobs,
+                   TempFiles& temps)
+    : s_(settings), tables_(tables), jobs_(jobs), temps_(temps), outcomes_(jobs.size()) {
   for (auto& o : outcomes_) o = std::make_unique<Outcome>();
   workers_ = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(s_.threads), jobs.size()));
   done_.assign(jobs.size(), 0);
@@ -21,28 +20,20 @@ int RunQueue::publish(size_t i) {
   std::cout << o.out.str();
   std::cerr << o.err.str();
   int status = o.status;
-  if (status != 0 && s_.keepGoing) {
-    // Nothing of a failed input stays that could pass for its results.
-    o.outputs->discard();
-    for (const auto& output : o.outputs->all()) {
-      struct stat st;
-      const std::string& path = output->path();
-      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
-    }
-    std::cerr << "Failed: " << job.input << "\n";
-    return status;
-  }
-  const Output* bad = o.outputs->commit(status != 0, o.inputOpened);
-  if (bad && status == 0) {
+  // A failed input leaves none of its files, and earlier files of those
+  // names stay as they were.
+  const Output* bad = o.outputs->commit(status != 0);
+  if (bad) {
     reportWriteFailure(*bad, std::cout, std::cerr);
     status = 1;
   }
+  if (status != 0 && s_.keepGoing) std::cerr << "Failed: " << job.input << "\n";
   return status;
 }
 
 void RunQueue::work() {
   for (;;) {
-    size_t i;
+    size_t i, inFlight;
     {
       std::unique_lock<std::mutex> lock(mu_);
       // Finished inputs wait for their turn; how far the workers run ahead
@@ -52,15 +43,18 @@ void RunQueue::work() {
       });
       if (nextJob_ >= jobs_.size() || stopped(nextJob_)) return;
       i = nextJob_++;
+      // Short of threads, each input is read on its own one.
+      inFlight = started_ < workers_ ? SIZE_MAX : std::min(started_, jobs_.size() - i);
     }
     Console console{outcomes_[i]->out, outcomes_[i]->err};
     // Threads go to inputs first; the last inputs of a list also get the
     // threads no other input needs, to read their lines side by side.
-    const size_t inFlight = std::min(workers_, jobs_.size() - i);
-    const int readThreads = std::max(1, s_.threads / static_cast<int>(inFlight));
+    const int readThreads =
+        inFlight == SIZE_MAX ? 1 : std::max(1, s_.threads / static_cast<int>(inFlight));
     Outcome& o = *outcomes_[i];
-    o.status =
-        InputRun(s_, tables_, jobs_[i], console, o, readThreads).run([&] { return stopped(i); });
+    o.status = InputRun(s_, tables_, jobs_[i], console, o, readThreads, &temps_).run([&] {
+      return stopped(i);
+    });
     {
       std::lock_guard<std::mutex> lock(mu_);
       done_[i] = 1;
@@ -73,18 +67,40 @@ void RunQueue::await(size_t i) {
   if (workers_ == 1) {
     Console console{std::cout, std::cerr};
     Outcome& o = *outcomes_[i];
-    o.status = InputRun(s_, tables_, jobs_[i], console, o, s_.threads).run([] { return false; });
+    o.status =
+        InputRun(s_, tables_, jobs_[i], console, o, s_.threads, &temps_).run([] { return false; });
     return;
   }
   std::unique_lock<std::mutex> lock(mu_);
   changed_.wait(lock, [&] { return done_[i] != 0; });
 }
 
+void RunQueue::startWorkers(std::vector<std::thread>& pool) {
+  const size_t wanted = workers_;
+  {
+    // Workers take no input until all that can be started are.
+    std::lock_guard<std::mutex> lock(mu_);
+    for (size_t w = 0; w < wanted; ++w) {
+      try {
+        pool.emplace_back(&RunQueue::work, this);
+      } catch (const std::system_error&) {
+        break;  // the system has no more threads for the run: go on with those it gave
+      }
+    }
+    started_ = pool.size();
+    // With none started, the inputs run on this thread.
+    if (pool.empty()) workers_ = 1;
+  }
+  if (pool.size() < wanted)
+    std::cerr << "Warning: only " << pool.size() << " of " << wanted
+              << " threads could be started; the run goes on with "
+              << std::max<size_t>(pool.size(), 1) << "\n";
+}
+
 RunOutcome RunQueue::run() {
   const size_t n = jobs_.size();
   std::vector<std::thread> pool;
-  if (workers_ > 1)
-    for (size_t w = 0; w < workers_; ++w) pool.emplace_back(&RunQueue::work, this);
+  if (workers_ > 1) startWorkers(pool);
   int status = 0, failures = 0;
   for (size_t i = 0; i < n; ++i) {
     await(i);

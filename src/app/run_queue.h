@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/driver.h"
@@ -18,12 +19,16 @@
 // they come.
 class RunQueue {
  public:
-  RunQueue(const Settings& settings, const RefTables& tables, const std::vector<Job>& jobs);
+  // The temporary files of the outputs are listed in temps.
+  RunQueue(const Settings& settings, const RefTables& tables, const std::vector<Job>& jobs,
+           TempFiles& temps);
 
   RunOutcome run();
 
  private:
   void work();
+  // Starts the workers; as many as the system gives, at least none.
+  void startWorkers(std::vector<std::thread>& pool);
   // Waits until input i has run (with one worker: runs it).
   void await(size_t i);
   // Prints what input i left, puts its files in place; its final status.
@@ -33,6 +38,7 @@ class RunQueue {
   const Settings& s_;
   const RefTables& tables_;
   const std::vector<Job>& jobs_;
+  TempFiles& temps_;
   std::vector<std::unique_ptr<Outcome>> outcomes_;
   size_t workers_ = 1;
 
@@ -43,4 +49,5 @@ class RunQueue {
   // Inputs after this one are not started, and dropped when running.
   std::atomic<size_t> stopAt_{SIZE_MAX};
   size_t window_ = 0;
+  size_t started_ = 0;  // workers running (under mu_)
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/numtext.h"
+#include "base/text.h"
 
 void StrongestOutside::add(const ChromBatch& batch, const std::vector<PeakRow>& rows) {
   // Ranges as [low, high]: with unsorted input a level's first position can
@@ -52,7 +53,7 @@ void appendSummaryField(std::string& out, const char* key, const std::string& va
   if (!out.empty()) out += '\t';
   out += key;
   out += '=';
-  out += value;
+  appendCell(out, value);
 }
 
 std::string summaryLine(const std::string& input, const InputCounts& c, int64_t peaks,

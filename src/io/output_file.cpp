@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "io/temp_files.h"
+
 namespace {
 
 // Large enough that a file costs few system calls, small enough to keep
@@ -16,7 +18,7 @@ namespace {
 constexpr size_t kFlushAt = 64 * 1024;
 
 // A new file beside path with a hidden, random name; -1 when none can be made.
-int openTemp(const std::string& path, std::string& temp) {
+int openTemp(const std::string& path, std::string& temp, TempFiles* temps) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -26,7 +28,8 @@ int openTemp(const std::string& path, std::string& temp) {
     std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
     temp = dir + "." + base + suffix;
     // Mode 0666 less the umask, as a file created directly would have.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = temps ? temps->create(temp)
+                         : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
@@ -36,8 +39,9 @@ int openTemp(const std::string& path, std::string& temp) {
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::open(const std::string& path) {
+bool OutputFile::open(const std::string& path, TempFiles* temps) {
   discard();
+  temps_ = temps;
   path_ = path;
   temp_.clear();
   failed_ = false;
@@ -47,7 +51,7 @@ bool OutputFile::open(const std::string& path) {
   const bool exists = ::lstat(path.c_str(), &st) == 0;
   if (!exists || S_ISREG(st.st_mode)) {
     std::string temp;
-    fd_ = openTemp(path, temp);
+    fd_ = openTemp(path, temp, temps_);
     if (fd_ >= 0) {
       temp_ = temp;
       return true;
@@ -102,26 +106,45 @@ bool OutputFile::flush() {
   return !failed_;
 }
 
-bool OutputFile::commit() {
+bool OutputFile::close() {
   if (fd_ < 0) return !failed_;
   drain();
   // A network file system may report a failed write only here.
   if (::close(fd_) != 0) fail(std::strerror(errno));
   fd_ = -1;
+  return !failed_;
+}
+
+bool OutputFile::commit() {
+  if (!close()) {
+    // A file not written whole never takes the place of an earlier one.
+    removeTemp();
+    return false;
+  }
   if (!temp_.empty()) {
-    if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const bool renamed =
+        temps_ ? temps_->rename(temp_, path_) : ::rename(temp_.c_str(), path_.c_str()) == 0;
+    if (!renamed) {
       fail(std::strerror(errno));
-      ::unlink(temp_.c_str());
+      removeTemp();
     }
     temp_.clear();
   }
   return !failed_;
 }
 
+void OutputFile::removeTemp() {
+  if (temp_.empty()) return;
+  if (temps_)
+    temps_->remove(temp_);
+  else
+    ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
 void OutputFile::discard() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) ::unlink(temp_.c_str());
-  temp_.clear();
+  removeTemp();
   buf_.clear();
 }

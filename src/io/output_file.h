@@ -1,12 +1,15 @@
 // A file the run writes (a results table, and files beside it), written
 // under a temporary name in its folder and renamed into place when complete,
 // so that a run that is stopped never leaves a truncated file that looks
-// complete. Devices, pipes and symbolic links (-out /dev/null, a FIFO), and
-// folders where no temporary file can be made, are written directly.
+// complete, and a file that could not be written whole never replaces an
+// earlier one. Devices, pipes and symbolic links (-out /dev/null, a FIFO),
+// and folders where no temporary file can be made, are written directly.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+class TempFiles;
 
 class OutputFile {
  public:
@@ -17,15 +20,19 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Starts the file at path; an existing file there stays until commit().
-  // False when it cannot be opened (errorReason() tells why).
-  bool open(const std::string& path);
+  // The temporary file is listed in temps when given. False when it cannot
+  // be opened (errorReason() tells why).
+  bool open(const std::string& path, TempFiles* temps = nullptr);
   // Appends text; written out in large pieces.
   void write(std::string_view text);
   // False once any write has failed.
   bool flush();
-  // Writes everything, closes, and puts the file in place. False when
-  // anything was not written completely (the file is then still put in
-  // place, as far as it was written).
+  // Writes everything and closes; false when anything was not written
+  // completely.
+  bool close();
+  // Closes and puts the file in place. False when anything was not written
+  // completely: the temporary file is then removed and an earlier file of
+  // that name stays.
   bool commit();
   // Closes and removes the temporary file; a file written directly stays.
   void discard();
@@ -40,6 +47,9 @@ class OutputFile {
   void put(std::string_view text);
   void fail(const std::string& why);
 
+  void removeTemp();
+
+  TempFiles* temps_ = nullptr;
   int fd_ = -1;
   std::string path_, temp_;  // temp_ empty when written directly
   bool failed_ = false;

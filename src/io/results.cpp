@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/numtext.h"
+#include "base/text.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ void intField(std::string& out, int64_t v) {
 
 void appendPeakRow(std::string& out, std::string_view filename, std::string_view label,
                    const PeakRow& row, const LeadColumns* lead) {
-  out.append(filename);
+  appendCell(out, filename);
   tab(out);
-  out.append(label);
+  appendCell(out, label);
   tab(out);
   appendInt(out, row.from);
   out.push_back('-');
@@ -50,9 +51,9 @@ void appendPeakRow(std::string& out, std::string_view filename, std::string_view
   if (lead) {
     intField(out, lead->pos);
     tab(out);
-    out.append(lead->ptext);
+    appendCell(out, lead->ptext);
     tab(out);
-    out.append(lead->id.empty() ? std::string_view(".") : lead->id);
+    appendCell(out, lead->id.empty() ? std::string_view(".") : lead->id);
   }
   out.push_back('\n');
 }
@@ -62,7 +63,7 @@ void appendBedLine(std::string& out, std::string_view label, const PeakRow& row,
   // and holds both ends.
   const int64_t lo = std::min(row.from, row.to), hi = std::max(row.from, row.to);
   const double score = std::isnan(row.max) ? 0.0 : std::min(std::round(row.max), 1000.0);
-  out.append(label);
+  appendCell(out, label);
   tab(out);
   appendInt(out, std::max<int64_t>(lo - 1, 0));
   tab(out);
@@ -75,15 +76,15 @@ void appendBedLine(std::string& out, std::string_view label, const PeakRow& row,
 }
 
 void appendLocusRow(std::string& out, const LocusColumns& l) {
-  out.append(l.chrom);
+  appendCell(out, l.chrom);
   intField(out, l.start);
   intField(out, l.end);
   intField(out, l.markers);
   intField(out, l.leadPos);
   tab(out);
-  out.append(l.leadP);
+  appendCell(out, l.leadP);
   tab(out);
-  out.append(l.leadId.empty() ? std::string_view(".") : l.leadId);
+  appendCell(out, l.leadId.empty() ? std::string_view(".") : l.leadId);
   tab(out);
   if (!l.peaks || l.peaks->empty()) {
     out.append("-\t-\n");

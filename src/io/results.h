@@ -31,7 +31,8 @@ struct LeadColumns {
 
 // Appends one peak row, line feed included, with the lead marker's columns
 // when lead is given. File name and label are written byte for byte, without
-// quoting.
+// quoting, but for a tab, line feed or carriage return (written as \t, \n,
+// \r).
 void appendPeakRow(std::string& out, std::string_view filename, std::string_view label,
                    const PeakRow& row, const LeadColumns* lead = nullptr);
 

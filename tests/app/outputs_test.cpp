@@ -36,7 +36,7 @@ TEST(InputOutputs, AFileThatCannotBePutInPlaceIsReportedWithItsOwnNameAndReason)
     ASSERT_EQ(outputs.finish(), nullptr);
     // A folder that is not empty where the file is to go: renaming onto it fails.
     fs::create_directories(results + failing + "/keep");
-    const Output* bad = outputs.commit(false, true);
+    const Output* bad = outputs.commit(false);
     ASSERT_NE(bad, nullptr);
     std::ostringstream out, err;
     reportWriteFailure(*bad, out, err);
@@ -50,37 +50,36 @@ TEST(InputOutputs, AFileThatCannotBePutInPlaceIsReportedWithItsOwnNameAndReason)
   }
 }
 
-TEST(InputOutputs, WhatAFailedInputLeaves) {
-  // The results table stays as far as it was written; the BED lines once the
-  // input could be opened; the loci and the picture only when written whole.
+TEST(InputOutputs, AFailedInputLeavesNothingAndEarlierFilesStay) {
   const struct {
     const char* name;
-    bool inputOpened, finished;
-    const char* kept;  // the suffixes put in place, "results" for the table
+    bool earlier, finished;
   } cases[] = {
-      {"input not opened", false, false, "results"},
-      {"failed while read", true, false, "results .bed"},
-      {"failed at its end", true, true, "results .bed .loci.tsv .svg"},
+      {"failed while read", false, false},
+      {"failed at its end", false, true},
+      {"failed while read, earlier files there", true, false},
+      {"failed at its end, earlier files there", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string results = dir.file("a.tsv.out");
+    if (c.earlier)
+      for (const std::string suffix : kSuffixes) writeFile(results + suffix, "earlier" + suffix);
     OutputList outputs(everyOutput(), "a.tsv", results);
     ASSERT_EQ(outputs.open(), nullptr);
     if (c.finished) {
       ASSERT_EQ(outputs.finish(), nullptr);
     }
-    EXPECT_EQ(outputs.commit(true, c.inputOpened), nullptr);
-    std::string kept;
-    for (const std::string suffix : kSuffixes) {
-      if (fs::exists(results + suffix))
-        kept += (kept.empty() ? "" : " ") + (suffix.empty() ? std::string("results") : suffix);
-    }
-    EXPECT_EQ(kept, c.kept);
-    // Nothing is left behind under a temporary name.
+    EXPECT_EQ(outputs.commit(true), nullptr);
+    // Nothing new, nothing left under a temporary name.
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(dir.path)) files += e.exists();
-    EXPECT_EQ(files, static_cast<size_t>(std::count(kept.begin(), kept.end(), ' ') + 1));
+    EXPECT_EQ(files, c.earlier ? std::size(kSuffixes) : 0u);
+    for (const std::string suffix : kSuffixes) {
+      if (c.earlier) {
+        EXPECT_EQ(readFile(results + suffix), "earlier" + suffix);
+      }
+    }
   }
 }

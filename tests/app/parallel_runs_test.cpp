@@ -95,10 +95,10 @@ TEST(ParallelLists, SameFilesMessagesAndStatusAsOneAfterTheOther) {
       }
     }
     if (std::string(fourth) != "intact") {
-      // The failing input's results are put in place as they are; later
-      // inputs leave no results file; nothing hidden stays behind.
+      // Earlier inputs keep their results; the failing input and later
+      // ones leave no results file; nothing hidden stays behind.
       EXPECT_EQ(one.files.count("in2.tsv.out"), 1u);
-      EXPECT_EQ(one.files.count("in3.tsv.out"), 1u);
+      EXPECT_EQ(one.files.count("in3.tsv.out"), 0u);
       EXPECT_EQ(one.files.count("in4.tsv.out"), 0u);
     }
     for (const auto& [name, bytes] : one.files) EXPECT_EQ(name.find(".part"), std::string::npos);
@@ -117,7 +117,8 @@ TEST(ParallelLists, KeepGoingReportsFailuresAndGoesOn) {
     EXPECT_NE(r.out.find("Cannot read input file in3.tsv\n"), std::string::npos);
     EXPECT_NE(r.out.find("Failed inputs: 1 of 8\nEND TIME: "), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("Failed: in3.tsv\n"), std::string::npos);
-    EXPECT_FALSE(fileExists(dir.file("in3.tsv.out")));
+    // An earlier run's results of the failing input stay as they were.
+    EXPECT_EQ(readFile(dir.file("in3.tsv.out")), "results of an earlier run\n");
     for (int k : {0, 1, 2, 4, 5, 6, 7})
       EXPECT_TRUE(fileExists(dir.file("in" + std::to_string(k) + ".tsv.out"))) << k;
     EXPECT_EQ(summaryLines(r.err).size(), 7u);

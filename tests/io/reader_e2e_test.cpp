@@ -97,7 +97,7 @@ TEST(ReaderRuns, FileErrorsEndTheRunWithStatusOne) {
   const std::string first = readFile(dir.file("a.tsv.out"));
   runPeakloom(withColumns({"-file", "a.tsv", "-out", "single.out", "-header", "yes"}), dir.path);
   EXPECT_EQ(first, readFile(dir.file("single.out")));  // the failing run left it complete
-  EXPECT_EQ(readFile(dir.file("b.tsv.out")), kResultsHeader);
+  EXPECT_FALSE(fileExists(dir.file("b.tsv.out")));     // a missing input leaves none
 }
 
 TEST(ReaderRuns, UnsortedInputIsAnalysedWithAWarning) {

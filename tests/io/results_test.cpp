@@ -180,3 +180,34 @@ TEST(OutputFiles, DevicesPipesAndLinksAreWrittenDirectly) {
   reader.join();
   EXPECT_EQ(got, "through the pipe\n");
 }
+
+TEST(ResultsTable, NamesAndLabelsNeverSplitARow) {
+  const struct {
+    std::string raw, written;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\tb", "a\\tb"},
+      {"line\nfeed", "line\\nfeed"},
+      {"cr\r", "cr\\r"},
+      {"\t\n\r", "\\t\\n\\r"},
+      {"back\\slash", "back\\slash"},  // a backslash stays
+  };
+  PeakRow row;
+  row.from = 10;
+  row.to = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::string plain, escaped;
+    appendPeakRow(plain, "in", "1", row);
+    const LeadColumns lead{5, "1e-9", c.raw};
+    appendPeakRow(escaped, c.raw, c.raw, row, &lead);
+    EXPECT_EQ(escaped, c.written + "\t" + c.written + plain.substr(4, plain.size() - 5) +
+                           "\t5\t1e-9\t" + c.written + "\n");
+    std::string bed;
+    appendBedLine(bed, c.raw, row, 1);
+    EXPECT_EQ(bed, c.written + "\t9\t20\tpeak_1\t0\t.\n");
+    std::string locus;
+    appendLocusRow(locus, LocusColumns{c.raw, 1, 2, 3, 1, "1e-9", c.raw, nullptr, 0});
+    EXPECT_EQ(locus, c.written + "\t1\t2\t3\t1\t1e-9\t" + c.written + "\t-\t-\n");
+  }
+}

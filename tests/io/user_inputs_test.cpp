@@ -127,7 +127,7 @@ TEST(ColumnNames, MissingNameStopsTheRunAfterCompleteEarlierResults) {
   EXPECT_EQ(r.out.substr(r.out.size() - msg.size()), msg);
   EXPECT_EQ(r.out.find("END TIME"), std::string::npos);
   EXPECT_GT(splitLines(readFile(dir.file("a.tsv.out"))).size(), 1u);
-  EXPECT_EQ(readFile(dir.file("b.tsv.out")), splitLines(readFile(dir.file("a.tsv.out")))[0] + "\n");
+  EXPECT_FALSE(fileExists(dir.file("b.tsv.out")));
 }
 
 TEST(ColumnNames, NamesNeedHeaderLinesAndNumbersKeepTheirChecks) {
