@@ -56,7 +56,7 @@ void appendSummaryField(std::string& out, const char* key, const std::string& va
 }
 
 std::string summaryLine(const std::string& input, const InputCounts& c, int64_t peaks,
-                        const StrongestOutside& outside) {
+                        const StrongestOutside& outside, bool log10p) {
   const auto field = appendSummaryField;
   std::string out;
   field(out, "input", input);
@@ -71,11 +71,12 @@ std::string summaryLine(const std::string& input, const InputCounts& c, int64_t 
   field(out, "peaks", number(peaks));
   field(out, "strongest_outside_peaks_chrom", outside.found ? outside.chrom : ".");
   field(out, "strongest_outside_peaks_pos", outside.found ? number(outside.pos) : ".");
-  field(out, "strongest_outside_peaks_p", outside.found ? outside.ptext : ".");
+  field(out, log10p ? "strongest_outside_peaks_log10p" : "strongest_outside_peaks_p",
+        outside.found ? outside.ptext : ".");
   return out;
 }
 
-void appendLociFields(std::string& out, const std::vector<Locus>& loci) {
+void appendLociFields(std::string& out, const std::vector<Locus>& loci, bool log10p) {
   appendSummaryField(out, "loci", number(static_cast<int64_t>(loci.size())));
   // The strongest locus without any peak: the first in table order on ties.
   const Locus* best = nullptr;
@@ -84,7 +85,9 @@ void appendLociFields(std::string& out, const std::vector<Locus>& loci) {
   appendSummaryField(
       out, "strongest_locus_without_peak",
       best ? best->chrom + ":" + number(best->start) + "-" + number(best->end) : ".");
-  appendSummaryField(out, "strongest_locus_without_peak_p", best ? best->leadP : ".");
+  appendSummaryField(
+      out, log10p ? "strongest_locus_without_peak_log10p" : "strongest_locus_without_peak_p",
+      best ? best->leadP : ".");
 }
 
 std::string noRowsWarning(const std::string& input, const InputCounts& c, const ReadSettings& s) {
