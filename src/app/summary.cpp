@@ -41,7 +41,8 @@ void StrongestOutside::add(const ChromBatch& batch, const std::vector<PeakRow>& 
 namespace {
 
 const char* const kReasonKeys[kNotKeptReasons] = {
-    "too_few_fields", "missing_value", "p_not_usable", "position_not_usable", "above_inlimit",
+    "too_few_fields",      "missing_value", "p_not_usable",
+    "position_not_usable", "above_inlimit", "other_test",
 };
 
 std::string number(int64_t v) { return std::to_string(v); }
@@ -93,6 +94,14 @@ void appendLociFields(std::string& out, const std::vector<Locus>& loci, bool log
 std::string noRowsWarning(const std::string& input, const InputCounts& c, const ReadSettings& s) {
   if (c.kept > 0) return "";
   std::string why;
+  // Not a row of the test asked for: the test names tell more than any cause.
+  const int64_t otherTest = c.count(NotKept::OtherTest);
+  if (otherTest > 0 && otherTest == c.rows - c.count(NotKept::TooFewFields)) {
+    std::string seen;
+    for (const std::string& t : c.otherTests) seen += (seen.empty() ? "" : ", ") + t;
+    if (c.otherTestsCapped) seen += ", ...";
+    return "Warning: no row of test " + s.test + " in " + input + " (tests seen: " + seen + ")\n";
+  }
   const int64_t counted = c.rows - c.count(NotKept::TooFewFields) - c.count(NotKept::MissingValue);
   if (c.rows == 0) {
     why = "it has no rows after its header lines";
@@ -129,6 +138,9 @@ std::string noRowsWarning(const std::string& input, const InputCounts& c, const 
         break;
       case NotKept::AboveLimit:
         why = "most p-values lie above -inlimit " + formatReal(s.inlimit);
+        break;
+      case NotKept::OtherTest:
+        why = "most rows are of another test than -test " + s.test;
         break;
     }
   }

@@ -399,6 +399,8 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
     if (counts.notKept[k] == 0) counts.firstLine[k] = lineBase + c.firstLine[k];
     counts.notKept[k] += c.notKept[k];
   }
+  for (const std::string& t : c.otherTests) counts.addOtherTest(t);
+  counts.otherTestsCapped |= c.otherTestsCapped;
   const auto countLabel = [&](const std::string& label) {
     if (in.labels.size() < kMaxTrackedLabels)
       counts.labels += in.labels.insert(label).second;
