@@ -102,7 +102,8 @@ std::string noRowsWarning(const std::string& input, const InputCounts& c, const 
     if (c.otherTestsCapped) seen += ", ...";
     return "Warning: no row of test " + s.test + " in " + input + " (tests seen: " + seen + ")\n";
   }
-  const int64_t counted = c.rows - c.count(NotKept::TooFewFields) - c.count(NotKept::MissingValue);
+  const int64_t counted = c.rows - c.count(NotKept::TooFewFields) - c.count(NotKept::MissingValue) -
+                          c.count(NotKept::OtherTest);
   if (c.rows == 0) {
     why = "it has no rows after its header lines";
   } else if (c.count(NotKept::TooFewFields) == c.rows) {
