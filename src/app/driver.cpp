@@ -42,6 +42,7 @@ bool collectJobs(const Settings& settings, std::vector<Job>& jobs) {
   ListFile list;
   if (!list.open(settings.listname)) {
     std::cout << "List file not found\n";
+    std::cerr << "Error: " << settings.listname << ": " << list.reason() << "\n";
     return false;
   }
   for (std::string name; list.next(name);) {

@@ -44,14 +44,18 @@ const SwitchHelp kSwitchHelp[] = {
      "column of the chromosome label, from 1 (required)\n"
      "with -header yes a NAME is looked up in each input's last\n"
      "header line (exact, else ignoring case; a leading # is ignored)"},
-    {"-header yes", "the input starts with header lines (default: no)"},
+    {"-header yes|no",
+     "the input starts with header lines; only yes turns it on\n"
+     "(default: no)"},
     {"-header-size N", "number of header lines (default: {})",
      [] { return std::to_string(kDefaultHeaderSize); }},
     {"-shrink X", "position shrink factor, at least 0 (default: {})",
      [] { return formatReal(kDefaultShrink); }},
     {"-dots N", "a reported peak has at least N+2 markers, N >= 1 (default: {})",
      [] { return std::to_string(kDefaultDots); }},
-    {"-peak-limit X", "lowest -log10 p of a reported peak, at least 0 (default: {})",
+    {"-peak-limit X",
+     "a reported peak's smoothed -log10 p profile rises above X,\n"
+     "at least 0; single markers may be lower (default: {})",
      [] { return formatReal(kDefaultPeakLimit); }},
     {"-missing TEXT",
      "missing-value marker in the position and p-value columns\n"
@@ -59,36 +63,37 @@ const SwitchHelp kSwitchHelp[] = {
      [] { return std::string(kDefaultMissing); }},
     {"-inlimit X", "largest p-value read, above 0 (default: {})",
      [] { return formatReal(kDefaultInlimit); }},
-    {"-log10p yes", "the p-value column holds -log10 p (default: no)"},
+    {"-log10p yes|no", "the p-value column holds -log10 p (default: no)"},
     {"-threads N",
      "inputs of a list worked on at once (default: the processors\n"
      "this process may use, as nproc counts them)"},
-    {"-keep-going yes",
+    {"-keep-going yes|no",
      "a failing input of a list is reported and skipped; the exit\n"
      "status is 1 at the end (default: the first failure ends the run)"},
     {"-outdir DIR",
      "results files go to DIR/BASENAME.out instead of beside each\n"
      "input (default: beside each input)"},
-    {"-plot yes",
+    {"-plot yes|no",
      "RESULTS.svg beside each results file: a Manhattan plot with\n"
      "the peaks marked and a panel per peak (default: no)"},
-    {"-lead yes",
+    {"-lead yes|no",
      "three more columns: lead_pos, lead_p, lead_id of the\n"
      "strongest marker in each peak's range (default: no)"},
-    {"-bed yes", "RESULTS.bed beside each results file (default: no)"},
+    {"-bed yes|no", "RESULTS.bed beside each results file (default: no)"},
     {"-idcolumn N|NAME", "column of the marker names, for lead_id (default: none)"},
     {"-format NAME",
      "the layout a program writes: regenie, plink2, plink1, saige,\n"
-     "bolt, fastgwa, ssf, vcf, or auto to recognise each input's;\n"
+     "bolt, fastgwa, ssf, vcf, or auto to recognise each input's\n"
+     "layout, else its columns by their usual names (CHR, BP, P, ...);\n"
      "the column switches are then not needed (default: none)"},
     {"-test NAME",
      "with a format that has one row per test, the test kept\n"
      "(default: {})",
      [] { return std::string(kDefaultTest); }},
-    {"-sort yes",
+    {"-sort yes|no",
      "gather each chromosome's rows over the whole input and order\n"
      "them by position (default: the input is read as it comes)"},
-    {"-loci yes",
+    {"-loci yes|no",
      "RESULTS.loci.tsv beside each results file: genome-wide\n"
      "significant loci, each tied to the peaks that cover it"},
     {"-loci-p X", "loci are made of markers with p below X (default: {})",
@@ -105,7 +110,8 @@ void printUsage() {
   std::fputs(
       "Usage: peakloom -file FILE | -list LISTFILE  -lcolumn N -pcolumn N -chrcolumn N [switches]\n"
       "\n"
-      "Every switch takes the next argument as its value.\n",
+      "Every switch takes the next argument as its value; yes|no switches take\n"
+      "yes or no in any letter case.\n",
       stdout);
   for (const SwitchHelp& h : kSwitchHelp) {
     std::string text = h.text;

@@ -33,7 +33,7 @@ int InputRun::run(const StopCheck& stopped) {
   if (reader.error() != ReadError::None) return failed(reader, nullptr);
   if (const Output* bad = outputs.finish()) return failed(reader, bad);
 
-  std::string summary = summaryLine(job_.input, reader.counts(), peaks, outside);
+  std::string summary = summaryLine(job_.input, reader.counts(), peaks, outside, s_.read.log10p);
   outputs.addSummary(summary);
   con_.err << noRowsWarning(job_.input, reader.counts(), s_.read) << summary << "\n";
   return 0;
@@ -66,8 +66,12 @@ int InputRun::readFailed(const AssocReader& reader) {
                << (s_.read.maxLineBytes >> 20) << " MiB\n";
       break;
     case ReadError::Unrecognised:
-      con_.out << "Cannot recognise the columns of " << name
-               << "; give -chrcolumn, -lcolumn and -pcolumn\n";
+      if (!reader.errorReason().empty())
+        con_.out << "Cannot recognise the columns of " << name << ": " << reader.errorReason()
+                 << "\n";
+      else
+        con_.out << "Cannot recognise the columns of " << name
+                 << "; give -chrcolumn, -lcolumn and -pcolumn\n";
       break;
     case ReadError::CannotRead:
     case ReadError::None:

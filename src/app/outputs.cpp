@@ -90,7 +90,7 @@ class LociOutput : public Output {
       : Output(path), finder_(-std::log10(s.lociP), s.lociWindow), log10p_(s.read.log10p) {}
 
   void add(const ScannedBatch& s) override { finder_.add(s.batch, s.rows, s.firstRow); }
-  void addSummary(std::string& line) const override { appendLociFields(line, found_); }
+  void addSummary(std::string& line) const override { appendLociFields(line, found_, log10p_); }
   // Every locus, once finished.
   const std::vector<Locus>& found() const { return found_; }
 

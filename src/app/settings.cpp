@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <iterator>
@@ -64,6 +65,16 @@ std::vector<std::string> collectSwitches(int argc, const char* const* argv) {
   return Switches;
 }
 
+std::optional<bool> parseYesNo(std::string_view text) {
+  const auto is = [&](std::string_view word) {
+    return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(),
+                                                    [](char a, char b) { return (a | 0x20) == b; });
+  };
+  if (is("yes")) return true;
+  if (is("no")) return false;
+  return std::nullopt;
+}
+
 std::optional<std::string> switchValue(const std::vector<std::string>& Switches,
                                        std::string_view name) {
   auto it = std::find(Switches.begin(), Switches.end(), name);
@@ -89,6 +100,13 @@ std::string separatorFor(const std::string& delim) {
 // A column number, or with header lines a column name: a value that is not a
 // number names a column. Absent, a number below 1 (or not whole), or a name
 // without header lines is an error.
+// Whether path is a device, a FIFO or a socket: nothing can be put beside it.
+bool isSpecialFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 bool column(const std::vector<std::string>& Switches, const char* sw, bool header, int32_t& number,
             std::string& name) {
   auto v = switchValue(Switches, sw);
@@ -111,6 +129,20 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   ReadSettings& r = settings.read;
   ScanSettings& s = settings.scan;
   auto value = [&](const char* name) { return switchValue(Switches, name); };
+  // "Incorrect NAME" on out, and on warnings the switch with what it takes.
+  const auto incorrect = [&](const char* name, const std::string& valid) {
+    out << "Incorrect " << name << "\n";
+    warnings << valid << "\n";
+    return 1;
+  };
+  const std::string columnValues =
+      " must be a whole number of at least 1, or a column name with -header yes or -format";
+  // A yes/no switch is on only with yes; other values than yes and no are
+  // refused after the other checks (kYesNoSwitches).
+  const auto yesNo = [&](const char* name) {
+    const std::optional<std::string> v = value(name);
+    return v && parseYesNo(*v) == true;
+  };
   // A value that does not convert is replaced, as it always was; say so.
   const auto replaced = [&](const char* name, const std::string& v, const char* why,
                             const std::string& used) {
@@ -133,6 +165,9 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     out << "You need to specify '-file' or '-list'.\n\n";
     return 1;
   }
+  if (list && value("-file"))
+    warnings << "Warning: both -file and -list given; -list " << *list
+             << " is used, -file is ignored\n";
 
   if (auto o = value("-out")) {
     run.outname = *o;
@@ -146,29 +181,27 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   const std::string delim = value("-delim").value_or(kDefaultDelim);
   r.whitespace = delim == "whitespace";
   r.separator = r.whitespace ? " " : separatorFor(delim);
-  if (r.separator.empty()) {
-    out << "Incorrect delim\n";
-    return 1;
-  }
+  if (r.separator.empty())
+    return incorrect("delim",
+                     "-delim must be tab, space, comma, semicolon, colon, bslash, slash, dash, "
+                     "quote, squote, whitespace or the separator text itself (not empty)");
 
-  r.header = value("-header") == std::optional<std::string>("yes");
+  // Only yes reads header lines, as it always did; a near miss is named.
+  const std::optional<std::string> header = value("-header");
+  r.header = header == "yes";
+  if (header && *header != "yes" && *header != "no")
+    warnings << "Warning: -header " << *header << " is not yes: no header line is skipped\n";
   // With -format the program's layout names the columns; switches given next
   // to it replace its parts, and names them in the header line it has.
   const std::optional<std::string> format = value("-format");
   const bool named = r.header || format.has_value();
   const auto given = [&](const char* name) { return !format || value(name).has_value(); };
-  if (given("-lcolumn") && !column(Switches, "-lcolumn", named, r.lcolumn, r.lname)) {
-    out << "Incorrect lcolumn\n";
-    return 1;
-  }
-  if (given("-pcolumn") && !column(Switches, "-pcolumn", named, r.pcolumn, r.pname)) {
-    out << "Incorrect pcolumn\n";
-    return 1;
-  }
-  if (given("-chrcolumn") && !column(Switches, "-chrcolumn", named, r.chrcolumn, r.chrname)) {
-    out << "Incorrect chrcolumn\n";
-    return 1;
-  }
+  if (given("-lcolumn") && !column(Switches, "-lcolumn", named, r.lcolumn, r.lname))
+    return incorrect("lcolumn", "-lcolumn" + columnValues);
+  if (given("-pcolumn") && !column(Switches, "-pcolumn", named, r.pcolumn, r.pname))
+    return incorrect("pcolumn", "-pcolumn" + columnValues);
+  if (given("-chrcolumn") && !column(Switches, "-chrcolumn", named, r.chrcolumn, r.chrname))
+    return incorrect("chrcolumn", "-chrcolumn" + columnValues);
 
   r.header_size = kDefaultHeaderSize;
   if (auto hs = value("-header-size")) {
@@ -183,27 +216,19 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
 
   s.shrink = real("-shrink", kDefaultShrink);
   // A value that is not a number is no more "at least 0" than a negative one.
-  if (!(s.shrink >= 0)) {
-    out << "Incorrect shrink\n";
-    return 1;
-  }
+  if (!(s.shrink >= 0)) return incorrect("shrink", "-shrink must be a number of at least 0");
 
   s.dots = kDefaultDots;
   if (auto v = value("-dots")) s.dots = toInt(*v);
-  if (s.dots < 1) {
-    out << "Incorrect dots\n";
-    return 1;
-  }
+  if (s.dots < 1) return incorrect("dots", "-dots must be a whole number of at least 1");
 
   s.PeakThreshold = real("-peak-limit", kDefaultPeakLimit);
-  if (!(s.PeakThreshold >= 0)) {
-    out << "Incorrect peak_threshold\n";
-    return 1;
-  }
+  if (!(s.PeakThreshold >= 0))
+    return incorrect("peak_threshold", "-peak-limit must be a number of at least 0");
 
   r.missing = {value("-missing").value_or(kDefaultMissing)};
   r.missingGiven = value("-missing").has_value();
-  r.log10p = value("-log10p") == std::optional<std::string>("yes");
+  r.log10p = yesNo("-log10p");
   r.log10pGiven = value("-log10p").has_value();
   r.delimGiven = value("-delim").has_value();
 
@@ -222,58 +247,67 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
 
   run.threads = defaultThreads();
   if (auto v = value("-threads")) {
-    if (!parseInt(*v, run.threads) || run.threads < 1) {
-      out << "Incorrect threads\n";
-      return 1;
-    }
+    if (!parseInt(*v, run.threads) || run.threads < 1)
+      return incorrect("threads", "-threads must be a whole number of at least 1");
   }
-  run.keepGoing = value("-keep-going") == std::optional<std::string>("yes");
+  run.keepGoing = yesNo("-keep-going");
   run.outdir = value("-outdir").value_or("");
 
-  const auto yes = [&](const char* name) {
-    return value(name) == std::optional<std::string>("yes");
-  };
-  run.plot = yes("-plot");
-  run.lead = yes("-lead");
-  run.bed = yes("-bed");
-  if (value("-idcolumn") && !column(Switches, "-idcolumn", named, r.idcolumn, r.idname)) {
-    out << "Incorrect idcolumn\n";
-    return 1;
-  }
+  run.plot = yesNo("-plot");
+  run.lead = yesNo("-lead");
+  run.bed = yesNo("-bed");
+  if (value("-idcolumn") && !column(Switches, "-idcolumn", named, r.idcolumn, r.idname))
+    return incorrect("idcolumn", "-idcolumn" + columnValues);
 
   if (format) {
     if (*format != kAutoFormat && !findFormat(*format)) {
       out << "Unknown format " << *format << "\n";
+      warnings << "-format must be one of " << formatNameList() << "\n";
       return 1;
     }
     r.format = *format;
   }
   r.test = value("-test").value_or(kDefaultTest);
-  r.sort = yes("-sort");
+  r.sort = yesNo("-sort");
   if (!run.listrun && run.Filename == kStandardInput && !run.outGiven) {
     out << "Give -out when reading standard input\n";
     return 1;
   }
 
-  run.loci = yes("-loci");
+  run.loci = yesNo("-loci");
   if (run.loci) {
     // Loci of rows that are never kept would always be empty.
     if (auto v = value("-loci-p")) {
       double p = 0;
-      if (!parseDouble(*v, p) || !(p > 0) || p > s.inlimit) {
-        out << "Incorrect loci-p\n";
-        return 1;
-      }
+      if (!parseDouble(*v, p) || !(p > 0) || p > s.inlimit)
+        return incorrect("loci-p", "-loci-p must be a number above 0 and at most -inlimit (" +
+                                       formatReal(s.inlimit) + ")");
       run.lociP = p;
     }
     if (auto v = value("-loci-window")) {
       int32_t w = 0;
-      if (!parseInt(*v, w) || w < 0) {
-        out << "Incorrect loci-window\n";
-        return 1;
-      }
+      if (!parseInt(*v, w) || w < 0)
+        return incorrect("loci-window", "-loci-window must be a whole number of at least 0");
       run.lociWindow = w;
     }
+  }
+
+  for (const char* name : kYesNoSwitches) {
+    const std::optional<std::string> v = value(name);
+    if (v && !parseYesNo(*v)) {
+      out << "Incorrect " << (name + 1) << ": give yes or no\n";
+      warnings << name << " must be yes or no\n";
+      return 1;
+    }
+  }
+
+  // A device, FIFO or socket as the results file has no folder for the files
+  // beside it (/dev/null.svg would be a new regular file in /dev). Every switch
+  // of a side file belongs here.
+  const bool sideFiles = run.plot || run.bed || run.loci;
+  if (sideFiles && !run.listrun && run.outGiven && isSpecialFile(run.outname)) {
+    out << "Side files need a results file in a folder: give -out FILE or -outdir DIR\n";
+    return 1;
   }
   return 0;
 }

@@ -21,6 +21,16 @@ inline constexpr const char* kSwitchNames[] = {
     "-sort",      "-loci",    "-loci-p",      "-loci-window",
 };
 
+// The yes/no switches: each takes yes or no in any letter case, and any other
+// value stops the run ("Incorrect plot: give yes or no"), checked in this
+// order after the other settings. A new yes/no switch belongs here.
+inline constexpr const char* kYesNoSwitches[] = {
+    "-log10p", "-plot", "-bed", "-loci", "-lead", "-sort", "-keep-going",
+};
+
+// Whether text is yes, or no, in any letter case; none for anything else.
+std::optional<bool> parseYesNo(std::string_view text);
+
 // Every argument that has a following argument and is exactly a switch name is
 // collected together with that following argument. The last argument is never
 // a switch name; a switch name standing as another switch's value is

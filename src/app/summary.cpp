@@ -42,7 +42,8 @@ void StrongestOutside::add(const ChromBatch& batch, const std::vector<PeakRow>& 
 namespace {
 
 const char* const kReasonKeys[kNotKeptReasons] = {
-    "too_few_fields", "missing_value", "p_not_usable", "position_not_usable", "above_inlimit",
+    "too_few_fields",      "missing_value", "p_not_usable",
+    "position_not_usable", "above_inlimit", "other_test",
 };
 
 std::string number(int64_t v) { return std::to_string(v); }
@@ -57,7 +58,7 @@ void appendSummaryField(std::string& out, const char* key, const std::string& va
 }
 
 std::string summaryLine(const std::string& input, const InputCounts& c, int64_t peaks,
-                        const StrongestOutside& outside) {
+                        const StrongestOutside& outside, bool log10p) {
   const auto field = appendSummaryField;
   std::string out;
   field(out, "input", input);
@@ -72,11 +73,12 @@ std::string summaryLine(const std::string& input, const InputCounts& c, int64_t 
   field(out, "peaks", number(peaks));
   field(out, "strongest_outside_peaks_chrom", outside.found ? outside.chrom : ".");
   field(out, "strongest_outside_peaks_pos", outside.found ? number(outside.pos) : ".");
-  field(out, "strongest_outside_peaks_p", outside.found ? outside.ptext : ".");
+  field(out, log10p ? "strongest_outside_peaks_log10p" : "strongest_outside_peaks_p",
+        outside.found ? outside.ptext : ".");
   return out;
 }
 
-void appendLociFields(std::string& out, const std::vector<Locus>& loci) {
+void appendLociFields(std::string& out, const std::vector<Locus>& loci, bool log10p) {
   appendSummaryField(out, "loci", number(static_cast<int64_t>(loci.size())));
   // The strongest locus without any peak: the first in table order on ties.
   const Locus* best = nullptr;
@@ -85,13 +87,24 @@ void appendLociFields(std::string& out, const std::vector<Locus>& loci) {
   appendSummaryField(
       out, "strongest_locus_without_peak",
       best ? best->chrom + ":" + number(best->start) + "-" + number(best->end) : ".");
-  appendSummaryField(out, "strongest_locus_without_peak_p", best ? best->leadP : ".");
+  appendSummaryField(
+      out, log10p ? "strongest_locus_without_peak_log10p" : "strongest_locus_without_peak_p",
+      best ? best->leadP : ".");
 }
 
 std::string noRowsWarning(const std::string& input, const InputCounts& c, const ReadSettings& s) {
   if (c.kept > 0) return "";
   std::string why;
-  const int64_t counted = c.rows - c.count(NotKept::TooFewFields) - c.count(NotKept::MissingValue);
+  // Not a row of the test asked for: the test names tell more than any cause.
+  const int64_t otherTest = c.count(NotKept::OtherTest);
+  if (otherTest > 0 && otherTest == c.rows - c.count(NotKept::TooFewFields)) {
+    std::string seen;
+    for (const std::string& t : c.otherTests) seen += (seen.empty() ? "" : ", ") + t;
+    if (c.otherTestsCapped) seen += ", ...";
+    return "Warning: no row of test " + s.test + " in " + input + " (tests seen: " + seen + ")\n";
+  }
+  const int64_t counted = c.rows - c.count(NotKept::TooFewFields) - c.count(NotKept::MissingValue) -
+                          c.count(NotKept::OtherTest);
   if (c.rows == 0) {
     why = "it has no rows after its header lines";
   } else if (c.count(NotKept::TooFewFields) == c.rows) {
@@ -127,6 +140,9 @@ std::string noRowsWarning(const std::string& input, const InputCounts& c, const 
         break;
       case NotKept::AboveLimit:
         why = "most p-values lie above -inlimit " + formatReal(s.inlimit);
+        break;
+      case NotKept::OtherTest:
+        why = "most rows are of another test than -test " + s.test;
         break;
     }
   }

@@ -25,12 +25,13 @@ struct StrongestOutside {
 
 // One line of tab-separated key=value fields, without its line feed: the
 // outputs of the input add their own fields after these.
+// With log10p the p-value text is a -log10 p and its key says so.
 std::string summaryLine(const std::string& input, const InputCounts& counts, int64_t peaks,
-                        const StrongestOutside& outside);
+                        const StrongestOutside& outside, bool log10p = false);
 void appendSummaryField(std::string& line, const char* key, const std::string& value);
 // The fields of the loci (-loci yes): their count and the strongest locus
 // without any peak.
-void appendLociFields(std::string& line, const std::vector<Locus>& loci);
+void appendLociFields(std::string& line, const std::vector<Locus>& loci, bool log10p = false);
 
 // The warning for an input without any kept row, naming the likely cause;
 // empty when rows were kept.

@@ -197,6 +197,96 @@ const FormatPreset* recogniseFormat(std::span<const std::string_view> lines) {
   return nullptr;
 }
 
+namespace {
+
+// Usual column names of each role, upper case, without a leading "#".
+constexpr std::string_view kChrNames[] = {"CHR", "CHROM", "CHROMOSOME", "CHR_NAME"};
+constexpr std::string_view kPosNames[] = {"BP",     "POS", "POSITION", "BASE_PAIR_LOCATION",
+                                          "GENPOS", "PS"};
+constexpr std::string_view kPNames[] = {"P",       "PVAL",    "P_VALUE",    "PVALUE",
+                                        "P.VALUE", "P-VALUE", "P_BOLT_LMM", "P_LINREG"};
+constexpr std::string_view kLog10PNames[] = {"LOG10P", "LOG10_P", "NEG_LOG10_P", "MLOG10P", "LP"};
+
+bool sameName(std::string_view field, std::string_view name) {
+  if (field.starts_with('#')) field.remove_prefix(1);
+  return field.size() == name.size() &&
+         std::equal(field.begin(), field.end(), name.begin(), [](char a, char b) {
+           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+         });
+}
+
+std::string joined(std::span<const std::string_view> names) {
+  std::string s;
+  for (std::string_view n : names) {
+    if (!s.empty()) s += ", ";
+    s += n;
+  }
+  return s;
+}
+
+// The column of a role: 0 when none has one of names, -1 after a second one
+// (problem then names both).
+int32_t roleColumn(const std::vector<std::string_view>& fields,
+                   std::span<const std::string_view> names, const char* role, const char* sw,
+                   std::string& problem) {
+  int32_t found = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (std::none_of(names.begin(), names.end(),
+                     [&](std::string_view n) { return sameName(fields[i], n); }))
+      continue;
+    if (found) {
+      problem = std::string("two ") + role + " columns, " + std::string(fields[found - 1]) +
+                " and " + std::string(fields[i]) + "; give " + sw;
+      return -1;
+    }
+    found = static_cast<int32_t>(i) + 1;
+  }
+  return found;
+}
+
+}  // namespace
+
+bool recogniseColumnNames(std::string_view headerLine, const std::string* separator,
+                          bool whitespace, GivenColumns given, NamedColumns& out,
+                          std::string& problem) {
+  out = NamedColumns{};
+  if (separator) {
+    out.separator = *separator;
+    out.whitespace = whitespace;
+  } else if (headerLine.find('\t') == std::string_view::npos) {
+    out.whitespace = headerLine.find(',') == std::string_view::npos;
+    out.separator = out.whitespace ? " " : ",";
+  }
+  const std::vector<std::string_view> f = splitFields(headerLine, out.separator, out.whitespace);
+  const auto fill = [&](bool isGiven, std::span<const std::string_view> names, const char* role,
+                        const char* sw, int32_t& col) {
+    if (isGiven) return true;
+    col = roleColumn(f, names, role, sw, problem);
+    if (col == 0)
+      problem =
+          std::string("no ") + role + " column (names accepted: " + joined(names) + "); give " + sw;
+    return col > 0;
+  };
+  if (!fill(given.chr, kChrNames, "chromosome", "-chrcolumn", out.chr) ||
+      !fill(given.pos, kPosNames, "position", "-lcolumn", out.pos))
+    return false;
+  if (given.p) return true;
+  // A p-value column wins over a -log10 p one, as in PLINK 2's files.
+  out.p = roleColumn(f, kPNames, "p-value", "-pcolumn", problem);
+  if (out.p < 0) return false;
+  if (out.p > 0) return true;
+  out.p = roleColumn(f, kLog10PNames, "-log10 p", "-pcolumn", problem);
+  if (out.p < 0) return false;
+  if (out.p == 0) {
+    std::vector<std::string_view> names(std::begin(kPNames), std::end(kPNames));
+    names.insert(names.end(), std::begin(kLog10PNames), std::end(kLog10PNames));
+    problem = "no p-value column (names accepted: " + joined(names) + "); give -pcolumn";
+    return false;
+  }
+  out.pLog10 = true;
+  return true;
+}
+
 bool resolveColumns(const FormatPreset& preset, std::string_view headerLine, PresetColumns& out,
                     std::string& missing) {
   const std::vector<std::string_view> f = splitPresetFields(headerLine, preset.split);

@@ -73,6 +73,33 @@ std::optional<size_t> headerLineIndex(HeaderRule rule, std::span<const std::stri
 // with "##" (more lines are ignored). nullptr when no format fits.
 const FormatPreset* recogniseFormat(std::span<const std::string_view> lines);
 
+// The columns of a file that no program layout fits, found by their usual
+// names (CHR, BP, P, LOG10P, ...; any letter case, a leading "#" ignored) in
+// its header line.
+struct NamedColumns {
+  // How the line was cut: the separator given, else tabs when the line has
+  // any, else commas when it has any, else runs of blanks.
+  std::string separator = "\t";
+  bool whitespace = false;
+  int32_t chr = 0, pos = 0, p = 0;  // counted from 1; 0 for a role given by a switch
+  bool pLog10 = false;              // the p-value column holds -log10 p
+};
+
+// Which roles the switches fill; those are not looked for.
+struct GivenColumns {
+  bool chr = false, pos = false, p = false;
+};
+
+// Finds the chromosome, position and p-value columns by name, the line cut at
+// separator (runs of blanks with whitespace) unless separator is null. A
+// p-value column is preferred to a -log10 p one. On failure returns false and
+// sets problem to what went wrong and what to give instead: "no p-value column
+// (names accepted: P, PVAL, ...); give -pcolumn", "two chromosome columns, CHR
+// and CHROM; give -chrcolumn".
+bool recogniseColumnNames(std::string_view headerLine, const std::string* separator,
+                          bool whitespace, GivenColumns given, NamedColumns& out,
+                          std::string& problem);
+
 // Columns of a preset located in a header line, counted from 1 (0: none).
 struct PresetColumns {
   int32_t chr = 0, pos = 0;

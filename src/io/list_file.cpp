@@ -1,5 +1,8 @@
 #include "io/list_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // List files are small: no need for the large blocks of association files.
@@ -10,7 +13,10 @@ constexpr size_t kListBlock = size_t{64} << 10;
 bool ListFile::open(const std::string& path) {
   lines_.reset();
   src_ = openSource(path);
-  if (!src_) return false;
+  if (!src_) {
+    reason_ = std::strerror(errno);
+    return false;
+  }
   lines_ = std::make_unique<LineReader>(*src_, kListBlock);
   return true;
 }

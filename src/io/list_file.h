@@ -13,8 +13,11 @@ class ListFile {
   // The next name; false at the end of the list or after a read error.
   bool next(std::string& name);
   bool failed() const { return lines_ && lines_->failed(); }
+  // The system's reason when open failed.
+  const std::string& reason() const { return reason_; }
 
  private:
   ByteSourcePtr src_;
   std::unique_ptr<LineReader> lines_;
+  std::string reason_;
 };

@@ -164,7 +164,8 @@ bool AssocReader::readHeader() {
     if (!preset) {
       // An input without any line has no rows: nothing to recognise.
       if (first.empty()) return true;
-      return fail(ReadError::Unrecognised);
+      if (first.back().starts_with("##")) return fail(ReadError::Unrecognised);
+      return readNamedLayout(first.back());
     }
     const std::optional<size_t> at = headerLineIndex(preset->header, views);
     if (!at) return true;  // only meta lines: no rows
@@ -226,6 +227,31 @@ bool AssocReader::readHeader() {
   }
   // A program's layout read from an input without a header: nothing to read.
   if (preset && !haveHeader) layout.cols = RowColumns{};
+  return true;
+}
+
+// -format auto on a header that no program's layout fits: the columns by their
+// usual names, those the switches give in their place.
+bool AssocReader::readNamedLayout(const std::string& header) {
+  InputLayout& layout = in_->layout;
+  RowColumns& cols = layout.cols;
+  const GivenColumns given{s_.chrcolumn || !s_.chrname.empty(), s_.lcolumn || !s_.lname.empty(),
+                           s_.pcolumn || !s_.pname.empty()};
+  NamedColumns nc;
+  if (!recogniseColumnNames(header, s_.delimGiven ? &s_.separator : nullptr, s_.whitespace, given,
+                            nc, errorReason_))
+    return fail(ReadError::Unrecognised);
+  layout.separator = nc.separator;
+  layout.whitespace = nc.whitespace;
+  if (!given.chr) cols.chrcolumn = nc.chr;
+  if (!given.pos) cols.lcolumn = nc.pos;
+  if (!given.p) cols.pcolumn = nc.p;
+  if (!given.p && !s_.log10pGiven) layout.log10p = nc.pLog10;
+  if (!named(s_.lname, header, layout, cols.lcolumn, missingColumn_) ||
+      !named(s_.pname, header, layout, cols.pcolumn, missingColumn_) ||
+      !named(s_.chrname, header, layout, cols.chrcolumn, missingColumn_) ||
+      !named(s_.idname, header, layout, cols.idcolumn, missingColumn_))
+    return fail(ReadError::ColumnNotFound);
   return true;
 }
 
@@ -359,6 +385,8 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
     if (counts.notKept[k] == 0) counts.firstLine[k] = lineBase + c.firstLine[k];
     counts.notKept[k] += c.notKept[k];
   }
+  for (const std::string& t : c.otherTests) counts.addOtherTest(t);
+  counts.otherTestsCapped |= c.otherTestsCapped;
   const auto countLabel = [&](const std::string& label) {
     if (in.labels.size() < kMaxTrackedLabels)
       counts.labels += in.labels.insert(label).second;

@@ -93,7 +93,8 @@ class AssocReader {
 
   ReadError error() const { return error_; }
   const std::string& missingColumn() const { return missingColumn_; }
-  // The system's reason for NotFound or CannotRead.
+  // The system's reason for NotFound or CannotRead; for Unrecognised, what
+  // the column names lacked (empty when none was looked for).
   const std::string& errorReason() const { return errorReason_; }
   const InputCounts& counts() const { return counts_; }
   int64_t longLine() const { return longLine_; }
@@ -105,6 +106,7 @@ class AssocReader {
   bool fail(ReadError e);
   bool readFailed();
   bool readHeader();
+  bool readNamedLayout(const std::string& header);
   bool nextRun(ChromBatch& batch);
   bool gatherSorted();
   bool nextStretch();

@@ -84,6 +84,14 @@ RowColumns idOnly(const RowColumns& c) {
 
 }  // namespace
 
+void InputCounts::addOtherTest(std::string_view test) {
+  if (std::find(otherTests.begin(), otherTests.end(), test) != otherTests.end()) return;
+  if (otherTests.size() < kMaxOtherTests)
+    otherTests.emplace_back(test);
+  else
+    otherTestsCapped = true;
+}
+
 void Stretch::clear() {
   for (size_t i = 0; i < used; ++i) {
     runs[i].kept.clear();
@@ -118,9 +126,11 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
     why = NotKept::TooFewFields;
   } else if (!layout_.vcfKey.empty() && !vcfValue(f)) {
     why = NotKept::MissingValue;
-  } else if (isMissing(f.pvalue) || isMissing(f.position) ||
-             // Rows of another test (covariates, other models) are not the marker's.
-             (layout_.cols.testcolumn > 0 && !sameText(f.test, layout_.test))) {
+  } else if (layout_.cols.testcolumn > 0 && !sameText(f.test, layout_.test)) {
+    // Rows of another test (covariates, other models) are not the marker's.
+    why = NotKept::OtherTest;
+    counts.addOtherTest(f.test);
+  } else if (isMissing(f.pvalue) || isMissing(f.position)) {
     why = NotKept::MissingValue;
   } else {
     double strength = 0.0;

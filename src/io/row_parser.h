@@ -15,15 +15,19 @@
 #include "io/pvalue.h"
 #include "io/row_fields.h"
 
-// Why a row is not kept: the first that applies, in this order.
+// Why a row is not kept: the first that applies, in this order (OtherTest
+// right after TooFewFields; it is last so that counts keep their places).
 enum class NotKept {
   TooFewFields,  // fewer fields than the last needed column
   MissingValue,  // the position or p-value field is the missing-value marker
   PValue,        // the p-value is not a positive number (or not a -log10 p)
   Position,      // the position is not a whole number in 0..2147483647
   AboveLimit,    // the p-value lies above the inclusion limit
+  OtherTest,     // a row of another test than -test's (covariates, other models)
 };
-inline constexpr int kNotKeptReasons = 5;
+inline constexpr int kNotKeptReasons = 6;
+// Tests of OtherTest rows kept by name, in order of first appearance.
+inline constexpr size_t kMaxOtherTests = 8;
 
 // What became of the rows of one input (or of one stretch of its lines).
 struct InputCounts {
@@ -33,6 +37,9 @@ struct InputCounts {
   int64_t firstLine[kNotKeptReasons] = {};  // line of the first such row; 0 for none
   int64_t labels = 0;                       // distinct chromosome labels of counted rows
   bool labelsCapped = false;                // more labels than were tracked
+  std::vector<std::string> otherTests;      // the first kMaxOtherTests tests of OtherTest rows
+  bool otherTestsCapped = false;            // rows of more tests than were kept
+  void addOtherTest(std::string_view test);
   int64_t count(NotKept r) const { return notKept[static_cast<int>(r)]; }
 };
 

@@ -104,7 +104,8 @@ TEST(ProgramEntry, CompletedRunEndsWithEndReportAndElapsedTime) {
             "input=in.tsv\trows=0\tkept=0\ttoo_few_fields=0\ttoo_few_fields_first_line=.\t"
             "missing_value=0\tmissing_value_first_line=.\tp_not_usable=0\t"
             "p_not_usable_first_line=.\tposition_not_usable=0\tposition_not_usable_first_line=.\t"
-            "above_inlimit=0\tabove_inlimit_first_line=.\tlabels=0\tpeaks=0\t"
+            "above_inlimit=0\tabove_inlimit_first_line=.\tother_test=0\t"
+            "other_test_first_line=.\tlabels=0\tpeaks=0\t"
             "strongest_outside_peaks_chrom=.\tstrongest_outside_peaks_pos=.\t"
             "strongest_outside_peaks_p=.\n");
 }

@@ -169,6 +169,8 @@ TEST(RunSummary, FiguresOfOneInput) {
       {"position_not_usable_first_line", "87"},
       {"above_inlimit", "1"},
       {"above_inlimit_first_line", "88"},
+      {"other_test", "0"},
+      {"other_test_first_line", "."},
       {"labels", "3"},
       {"peaks", "1"},
       {"strongest_outside_peaks_chrom", "2"},

@@ -164,7 +164,7 @@ TEST(RunSettings, ValuesAndDefaults) {
   EXPECT_TRUE(fix(withColumns({"-delim", "whitespace"})).settings.read.whitespace);
   EXPECT_FALSE(fix(withColumns({"-delim", "Whitespace"})).settings.read.whitespace);
   EXPECT_TRUE(fix(withColumns({"-log10p", "yes"})).settings.read.log10p);
-  EXPECT_FALSE(fix(withColumns({"-log10p", "YES"})).settings.read.log10p);
+  EXPECT_TRUE(fix(withColumns({"-log10p", "YES"})).settings.read.log10p);
 
   // With header lines a value that is not a number names a column.
   Outcome named = fix(
@@ -192,4 +192,176 @@ TEST(RunSettings, ValuesAndDefaults) {
       fix({"-out", "-file", "x.txt", "-lcolumn", "1", "-pcolumn", "1", "-chrcolumn", "1"});
   EXPECT_EQ(valueIsSwitch.settings.Filename, "-file");
   EXPECT_EQ(valueIsSwitch.settings.outname, "-file");
+}
+
+// Every yes/no switch: yes and no in any letter case, anything else refused
+// after the other checks.
+TEST(RunSettings, YesNoSwitchesTakeYesOrNoInAnyCase) {
+  const struct {
+    const char* name;
+    bool (*on)(const Settings&);
+  } switches[] = {
+      {"-log10p", [](const Settings& s) { return s.read.log10p; }},
+      {"-plot", [](const Settings& s) { return s.plot; }},
+      {"-bed", [](const Settings& s) { return s.bed; }},
+      {"-loci", [](const Settings& s) { return s.loci; }},
+      {"-lead", [](const Settings& s) { return s.lead; }},
+      {"-sort", [](const Settings& s) { return s.read.sort; }},
+      {"-keep-going", [](const Settings& s) { return s.keepGoing; }},
+  };
+  ASSERT_EQ(std::size(switches), std::size(kYesNoSwitches));
+  const struct {
+    const char* value;
+    int status;
+    bool on;
+  } values[] = {
+      {"yes", 0, true}, {"YES", 0, true},   {"Yes", 0, true},   {"no", 0, false},
+      {"No", 0, false}, {"nO", 0, false},   {"true", 1, false}, {"1", 1, false},
+      {"on", 1, false}, {"yes ", 1, false}, {"", 1, false},     {"y", 1, false},
+  };
+  for (size_t k = 0; k < std::size(switches); ++k) {
+    const auto& sw = switches[k];
+    EXPECT_STREQ(sw.name, kYesNoSwitches[k]);
+    for (const auto& v : values) {
+      SCOPED_TRACE(std::string(sw.name) + " '" + v.value + "'");
+      Outcome o = fix(withColumns({"-out", "r", sw.name, v.value}));
+      EXPECT_EQ(o.status, v.status);
+      if (v.status == 0) {
+        EXPECT_EQ(sw.on(o.settings), v.on);
+        EXPECT_EQ(o.warnings, "");
+      } else {
+        EXPECT_EQ(o.out,
+                  "inlimit = 0.001\nIncorrect " + std::string(sw.name + 1) + ": give yes or no\n");
+        EXPECT_EQ(o.warnings, std::string(sw.name) + " must be yes or no\n");
+      }
+    }
+  }
+  // After the other checks, and in the table's order.
+  EXPECT_EQ(fix(withColumns({"-out", "r", "-plot", "1", "-threads", "0"})).out,
+            "inlimit = 0.001\nIncorrect threads\n");
+  EXPECT_EQ(fix(withColumns({"-out", "r", "-keep-going", "1", "-bed", "2", "-plot", "3"})).out,
+            "inlimit = 0.001\nIncorrect plot: give yes or no\n");
+  EXPECT_TRUE(parseYesNo("yEs") == true);
+  EXPECT_TRUE(parseYesNo("NO") == false);
+  EXPECT_FALSE(parseYesNo("yess").has_value());
+}
+
+TEST(RunSettings, HeaderTurnsOnOnlyWithYesAndNamesANearMiss) {
+  const struct {
+    const char* value;
+    bool header;
+    std::string warnings;
+  } cases[] = {
+      {"yes", true, ""},
+      {"no", false, ""},
+      {"Yes", false, "Warning: -header Yes is not yes: no header line is skipped\n"},
+      {"NO", false, "Warning: -header NO is not yes: no header line is skipped\n"},
+      {"1", false, "Warning: -header 1 is not yes: no header line is skipped\n"},
+  };
+  for (const auto& c : cases) {
+    Outcome o = fix(withColumns({"-out", "r", "-header", c.value}));
+    EXPECT_EQ(o.status, 0) << c.value;
+    EXPECT_EQ(o.settings.read.header, c.header) << c.value;
+    EXPECT_EQ(o.warnings, c.warnings) << c.value;
+  }
+  // Column names without header lines: the warning says why they are refused.
+  Outcome named = fix({"-file", "a", "-out", "r", "-header", "Yes", "-lcolumn", "BP"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.out, "Incorrect lcolumn\n");
+  EXPECT_EQ(named.warnings,
+            "Warning: -header Yes is not yes: no header line is skipped\n"
+            "-lcolumn must be a whole number of at least 1, or a column name with -header yes or "
+            "-format\n");
+}
+
+TEST(RunSettings, EveryIncorrectValueNamesWhatTheSwitchTakes) {
+  const std::string kColumn =
+      " must be a whole number of at least 1, or a column name with -header yes or -format\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out, warnings;
+  } cases[] = {
+      {{"-file", "a", "-out", "r", "-delim", ""},
+       "Incorrect delim\n",
+       "-delim must be tab, space, comma, semicolon, colon, bslash, slash, dash, quote, squote, "
+       "whitespace or the separator text itself (not empty)\n"},
+      {{"-file", "a", "-out", "r"}, "Incorrect lcolumn\n", "-lcolumn" + kColumn},
+      {{"-file", "a", "-out", "r", "-lcolumn", "1", "-pcolumn", "0"},
+       "Incorrect pcolumn\n",
+       "-pcolumn" + kColumn},
+      {{"-file", "a", "-out", "r", "-lcolumn", "1", "-pcolumn", "1", "-chrcolumn", "x"},
+       "Incorrect chrcolumn\n",
+       "-chrcolumn" + kColumn},
+      {withColumns({"-out", "r", "-shrink", "-1"}), "Incorrect shrink\n",
+       "-shrink must be a number of at least 0\n"},
+      {withColumns({"-out", "r", "-dots", "0"}), "Incorrect dots\n",
+       "-dots must be a whole number of at least 1\n"},
+      {withColumns({"-out", "r", "-peak-limit", "-2"}), "Incorrect peak_threshold\n",
+       "-peak-limit must be a number of at least 0\n"},
+      {withColumns({"-out", "r", "-threads", "0"}), "inlimit = 0.001\nIncorrect threads\n",
+       "-threads must be a whole number of at least 1\n"},
+      {withColumns({"-out", "r", "-idcolumn", "0"}), "inlimit = 0.001\nIncorrect idcolumn\n",
+       "-idcolumn" + kColumn},
+      {withColumns({"-out", "r", "-format", "plink3"}), "inlimit = 0.001\nUnknown format plink3\n",
+       "-format must be one of regenie, plink2, plink1, saige, bolt, fastgwa, ssf, vcf, auto\n"},
+      {withColumns({"-out", "r", "-loci", "yes", "-loci-p", "0.5"}),
+       "inlimit = 0.001\nIncorrect loci-p\n",
+       "-loci-p must be a number above 0 and at most -inlimit (0.001)\n"},
+      {withColumns({"-out", "r", "-loci", "yes", "-loci-window", "-1"}),
+       "inlimit = 0.001\nIncorrect loci-window\n",
+       "-loci-window must be a whole number of at least 0\n"},
+      // A value that is replaced keeps its warning and stops nothing.
+      {withColumns({"-out", "r", "-peak-limit", "seven", "-threads", "0"}),
+       "inlimit = 0.001\nIncorrect threads\n",
+       "Warning: -peak-limit seven is not a number; 0 is used\n"
+       "-threads must be a whole number of at least 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Outcome o = fix(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.warnings, c.warnings);
+  }
+}
+
+TEST(RunSettings, FileAndListTogetherSayWhichIsUsed) {
+  Outcome both =
+      fix({"-file", "a", "-list", "l.txt", "-lcolumn", "1", "-pcolumn", "1", "-chrcolumn", "1"});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.warnings,
+            "Warning: both -file and -list given; -list l.txt is used, -file is ignored\n");
+  EXPECT_EQ(fix({"-list", "l.txt", "-lcolumn", "1", "-pcolumn", "1", "-chrcolumn", "1"}).warnings,
+            "");
+}
+
+// Nothing can be written beside a device, a FIFO or a socket.
+TEST(RunSettings, SideFilesNeedAResultsFileInAFolder) {
+  const std::string kRefused =
+      "inlimit = 0.001\n"
+      "Side files need a results file in a folder: give -out FILE or -outdir DIR\n";
+  const struct {
+    std::vector<std::string> extra;
+    int status;
+  } cases[] = {
+      {{"-out", "/dev/null", "-plot", "yes"}, 1},
+      {{"-out", "/dev/null", "-bed", "YES"}, 1},
+      {{"-out", "/dev/null", "-loci", "yes"}, 1},
+      {{"-out", "/dev/null", "-plot", "yes", "-outdir", "d"}, 1},
+      {{"-out", "/dev/null"}, 0},
+      {{"-out", "/dev/null", "-lead", "yes", "-plot", "no"}, 0},
+      {{"-out", "r.tsv", "-plot", "yes"}, 0},
+      {{"-outdir", "d", "-plot", "yes"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.extra));
+    Outcome o = fix(withColumns(c.extra));
+    EXPECT_EQ(o.status, c.status);
+    if (c.status) EXPECT_EQ(o.out, kRefused);
+  }
+  // A list run writes INPUT.out whatever -out says.
+  EXPECT_EQ(fix({"-list", "l.txt", "-out", "/dev/null", "-plot", "yes", "-lcolumn", "1", "-pcolumn",
+                 "1", "-chrcolumn", "1"})
+                .status,
+            0);
 }

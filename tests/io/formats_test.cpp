@@ -341,4 +341,115 @@ TEST(Formats, RecognisesTheFixtures) {
   }
 }
 
+// Files of no program's layout: the usual column names of each role.
+TEST(Formats, ColumnNamesFillEachRoleOrSayWhatIsMissing) {
+  const std::string kNoP =
+      "no p-value column (names accepted: P, PVAL, P_VALUE, PVALUE, P.VALUE, P-VALUE, "
+      "P_BOLT_LMM, P_LINREG, LOG10P, LOG10_P, NEG_LOG10_P, MLOG10P, LP); give -pcolumn";
+  struct Case {
+    std::string header;
+    GivenColumns given;
+    int32_t chr, pos, p;  // 0 with a problem
+    bool log10;
+    std::string problem;
+  };
+  const Case cases[] = {
+      // Each alias, in other letter cases and with a leading "#".
+      {"CHR\tBP\tP", {}, 1, 2, 3, false, ""},
+      {"SNP\tchrom\tpos\tpval", {}, 2, 3, 4, false, ""},
+      {"#CHROM\tPOSITION\tP_VALUE", {}, 1, 2, 3, false, ""},
+      {"Chromosome\tPosition\tP.value", {}, 1, 2, 3, false, ""},
+      {"chr_name\tbase_pair_location\tpvalue", {}, 1, 2, 3, false, ""},
+      {"CHR\tGENPOS\tP-VALUE", {}, 1, 2, 3, false, ""},
+      {"CHR\tPS\tP_BOLT_LMM", {}, 1, 2, 3, false, ""},
+      {"CHR\tBP\tP_LINREG", {}, 1, 2, 3, false, ""},
+      // -log10 p columns, and a p-value column preferred to them.
+      {"CHR\tBP\tLOG10P", {}, 1, 2, 3, true, ""},
+      {"CHR\tBP\tlog10_p", {}, 1, 2, 3, true, ""},
+      {"CHR\tBP\tNEG_LOG10_P", {}, 1, 2, 3, true, ""},
+      {"CHR\tBP\tmlog10p", {}, 1, 2, 3, true, ""},
+      {"CHR\tBP\tLP", {}, 1, 2, 3, true, ""},
+      {"CHR\tBP\tLOG10P\tP", {}, 1, 2, 4, false, ""},
+      {"CHR\tBP\tP\tLOG10P\tLP", {}, 1, 2, 3, false, ""},
+      // Two candidates for one role.
+      {"CHR\tBP\tP\tPVAL", {}, 0, 0, 0, false, "two p-value columns, P and PVAL; give -pcolumn"},
+      {"CHR\tCHROM\tBP\tP",
+       {},
+       0,
+       0,
+       0,
+       false,
+       "two chromosome columns, CHR and CHROM; give -chrcolumn"},
+      {"CHR\tBP\tPOS\tP", {}, 0, 0, 0, false, "two position columns, BP and POS; give -lcolumn"},
+      {"CHR\tBP\tLOG10P\tLP",
+       {},
+       0,
+       0,
+       0,
+       false,
+       "two -log10 p columns, LOG10P and LP; give -pcolumn"},
+      // A role no column fills.
+      {"SNP\tChromosome\tPosition\ttrait1\ttrait2", {}, 0, 0, 0, false, kNoP},
+      {"marker\tBP\tP",
+       {},
+       0,
+       0,
+       0,
+       false,
+       "no chromosome column (names accepted: CHR, CHROM, CHROMOSOME, CHR_NAME); give "
+       "-chrcolumn"},
+      {"CHR\tlocation\tP",
+       {},
+       0,
+       0,
+       0,
+       false,
+       "no position column (names accepted: BP, POS, POSITION, BASE_PAIR_LOCATION, GENPOS, PS); "
+       "give -lcolumn"},
+      // Roles the switches fill are not looked for.
+      {"SNP\tChromosome\tPosition\ttrait1\ttrait2", {false, false, true}, 2, 3, 0, false, ""},
+      {"where\tchr_or_not\tP\tPVAL",
+       {true, true, false},
+       0,
+       0,
+       0,
+       false,
+       "two p-value columns, P and PVAL; give -pcolumn"},
+      {"x\ty\tz", {true, true, true}, 0, 0, 0, false, ""},
+      // Tabs else commas else runs of blanks.
+      {"CHR,BP,P", {}, 1, 2, 3, false, ""},
+      {"  CHR   BP     P", {}, 1, 2, 3, false, ""},
+      {"CHR BP\tP",
+       {},
+       0,
+       0,
+       0,
+       false,
+       "no chromosome column (names accepted: CHR, CHROM, CHROMOSOME, CHR_NAME); give "
+       "-chrcolumn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    NamedColumns got;
+    std::string problem;
+    const bool ok = recogniseColumnNames(c.header, nullptr, false, c.given, got, problem);
+    EXPECT_EQ(ok, c.problem.empty());
+    EXPECT_EQ(problem, c.problem);
+    if (!ok) continue;
+    EXPECT_EQ(got.chr, c.chr);
+    EXPECT_EQ(got.pos, c.pos);
+    EXPECT_EQ(got.p, c.p);
+    EXPECT_EQ(got.pLog10, c.log10);
+  }
+  // A separator given is used as it is.
+  NamedColumns got;
+  std::string problem;
+  const std::string semicolon = ";";
+  ASSERT_TRUE(recogniseColumnNames("id;chr;bp;p", &semicolon, false, {}, got, problem)) << problem;
+  EXPECT_EQ(got.separator, ";");
+  EXPECT_EQ(got.chr, 2);
+  EXPECT_EQ(got.p, 4);
+  EXPECT_FALSE(recogniseColumnNames("chr;bp;p", nullptr, false, {}, got, problem));
+}
+
 }  // namespace
