@@ -105,9 +105,12 @@ TEST(FailedInputs, LeaveNoFileAndChangeNoEarlierFile) {
         for (const std::string suffix : kSideSuffixes)
           writeFile(dir.file("bad.tsv.out" + suffix), "an earlier run" + suffix + "\n");
       const auto before = snapshot(dir.path);
-      std::vector<std::string> args{"-header", "yes",      "-chrcolumn", "1",    "-lcolumn",
-                                    "2",       "-pcolumn", "3",          "-bed", "yes",
-                                    "-loci",   "yes",      "-plot",      "yes"};
+      std::vector<std::string> args{"-header", "yes", "-bed",  "yes",
+                                    "-loci",   "yes", "-plot", "yes"};
+      // Column switches fill the roles -format auto leaves open, so a layout
+      // that is not recognised is tried without them.
+      const bool autoFormat = !kind.args.empty() && kind.args.front() == "-format";
+      if (!autoFormat) args = withArgs(args, {"-chrcolumn", "1", "-lcolumn", "2", "-pcolumn", "3"});
       // Given first: the first value of a switch counts.
       args.insert(args.begin(), kind.args.begin(), kind.args.end());
       if (mode.list)
