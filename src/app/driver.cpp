@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "analysis/gene_index.h"
 #include "app/input_run.h"
 #include "app/run_queue.h"
 #include "app/settings.h"
@@ -80,6 +81,7 @@ bool resultsSpareTheInputs(const Settings& settings, const std::vector<Job>& job
     if (got == 0) inputs.emplace(st.st_dev, st.st_ino);
   };
   if (settings.listrun) add(settings.listname);
+  if (settings.genes) add(settings.genesFile);
   for (const Job& job : jobs) add(job.input);
   for (const Job& job : jobs) {
     if (::stat(job.results.c_str(), &st) == 0 && inputs.count({st.st_dev, st.st_ino})) {
@@ -87,6 +89,23 @@ bool resultsSpareTheInputs(const Settings& settings, const std::vector<Job>& job
       return false;
     }
   }
+  return true;
+}
+
+// Reads the annotation of -genes into index, once for the whole run, and
+// tells on standard error what it held. Prints the message and returns false
+// when it cannot be used.
+bool readGenes(const Settings& settings, GeneIndex& index) {
+  const std::string& name = settings.genesFile;
+  GenesFile file = readGenesFile(name, name, settings.geneTypes);
+  if (!file.error.empty()) {
+    std::cout << file.error << "\n";
+    return false;
+  }
+  std::cerr << genesSummaryLine(file, name) << "\n";
+  const std::string skipped = skippedLinesWarning(file, name);
+  if (!skipped.empty()) std::cerr << skipped << "\n";
+  index = GeneIndex(std::move(file.genes));
   return true;
 }
 
@@ -103,5 +122,10 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
   if (!collectJobs(settings, jobs)) return {1, false};
   if (!resultsDoNotCollide(jobs)) return {1, false};
   if (!resultsSpareTheInputs(settings, jobs)) return {1, false};
+  GeneIndex genes;
+  if (settings.genes) {
+    if (!readGenes(settings, genes)) return {1, false};
+    settings.geneIndex = &genes;
+  }
   return RunQueue(settings, tables, jobs).run();
 }

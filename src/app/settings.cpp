@@ -275,6 +275,19 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
       run.lociWindow = w;
     }
   }
+
+  if (auto g = value("-genes")) {
+    run.genes = true;
+    run.genesFile = *g;
+  }
+  if (auto t = value("-gene-types")) {
+    if (!run.genes) {
+      warnings << "Warning: -gene-types is ignored without -genes\n";
+    } else if (!parseGeneTypes(*t, run.geneTypes)) {
+      out << "Incorrect gene-types\n";
+      return 1;
+    }
+  }
   return 0;
 }
 
