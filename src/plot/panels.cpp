@@ -286,9 +286,11 @@ void drawGeneTrack(std::string& out, const PlotPanel& p, const PanelFrame& f) {
     appendInt(note, static_cast<int64_t>(hidden));
     note += hidden == 1 ? " more gene not shown" : " more genes not shown";
   }
+  // Without any gene the note takes the first row.
+  const double noteY = p.genes.empty() ? kTrackTop + 12 : kTrackTop + kGeneRows * kGeneRowH + 8;
   if (!note.empty())
-    text(out, f.pl, kTrackTop + kGeneRows * kGeneRowH + 8, note,
-         std::string("class=\"gene-note\" fill=\"") + kNoteColour + "\"", kGeneFont);
+    text(out, f.pl, noteY, note, std::string("class=\"gene-note\" fill=\"") + kNoteColour + "\"",
+         kGeneFont);
   out += "</g>\n";
 }
 
