@@ -64,8 +64,8 @@ TEST(GenesRun, EveryLayoutGivesTheSameColumns) {
   for (const std::string& genes : layouts) {
     SCOPED_TRACE(genes);
     const std::string out = dir.file(genes + ".out");
-    const RunResult r = runPeakloom(withColumns({"-file", dir.file("in.tsv"), "-out", out,
-                                                 "-genes", kGenes + genes, "-gene-types", "all"}));
+    const RunResult r = runPeakloom(withColumns({"-file", dir.file("in.tsv"), "-out", out, "-genes",
+                                                 kGenes + genes, "-gene-types", "all"}));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string table = readFile(out);
     EXPECT_EQ(splitLines(table)[0].substr(splitLines(table)[0].rfind("GQS")),
@@ -101,8 +101,8 @@ TEST(GenesRun, ColumnsFollowTheLeadColumnsAndTheTwentyStayAsTheyWere) {
   EXPECT_EQ(geneColumns(both, 23), kExpected);
   EXPECT_EQ(fields(splitLines(both)[0]).at(20), "lead_pos");
   EXPECT_EQ(fields(splitLines(both)[0]).at(23), "nearest_gene");
-  const std::vector<std::string> p = splitLines(plain), l = splitLines(lead),
-                                 g = splitLines(genes), b = splitLines(both);
+  const std::vector<std::string> p = splitLines(plain), l = splitLines(lead), g = splitLines(genes),
+                                 b = splitLines(both);
   ASSERT_EQ(p.size(), 5u);
   ASSERT_EQ(g.size(), p.size());
   ASSERT_EQ(b.size(), p.size());
@@ -116,9 +116,9 @@ TEST(GenesRun, LociGetTheGeneColumns) {
   TempDir dir;
   writeFile(dir.file("in.tsv"), towersInput());
   const std::string out = dir.file("in.out");
-  const RunResult r = runPeakloom(withColumns(
-      {"-file", dir.file("in.tsv"), "-out", out, "-genes", kGenes + "genes.bed", "-loci", "yes",
-       "-loci-window", "10000"}));
+  const RunResult r =
+      runPeakloom(withColumns({"-file", dir.file("in.tsv"), "-out", out, "-genes",
+                               kGenes + "genes.bed", "-loci", "yes", "-loci-window", "10000"}));
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> loci = splitLines(readFile(out + ".loci.tsv"));
   ASSERT_EQ(loci.size(), 5u);
@@ -173,9 +173,8 @@ TEST(GenesRun, ErrorsStopTheRunBeforeAnyInput) {
   }
   // A results file may not replace the annotation.
   writeFile(dir.file("g.gtf"), readFile(kGenes + "genes.gtf"));
-  const RunResult over = runPeakloom(
-      withColumns({"-file", dir.file("in.tsv"), "-out", dir.file("g.gtf"), "-genes",
-                   dir.file("g.gtf")}));
+  const RunResult over = runPeakloom(withColumns(
+      {"-file", dir.file("in.tsv"), "-out", dir.file("g.gtf"), "-genes", dir.file("g.gtf")}));
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(readFile(dir.file("g.gtf")), readFile(kGenes + "genes.gtf"));
   // An empty list of types is refused.
@@ -190,8 +189,8 @@ TEST(GenesRun, Warnings) {
   writeFile(dir.file("in.tsv"), towersInput());
   writeFile(dir.file("mouse.tsv"), towerRows("chr19", 10000) + towerRows("chr18", 10000));
   // -gene-types without -genes.
-  RunResult r = runPeakloom(withColumns(
-      {"-file", dir.file("in.tsv"), "-out", dir.file("a.out"), "-gene-types", "all"}));
+  RunResult r = runPeakloom(
+      withColumns({"-file", dir.file("in.tsv"), "-out", dir.file("a.out"), "-gene-types", "all"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(withoutSummaries(r.err), "Warning: -gene-types is ignored without -genes\n");
   EXPECT_EQ(fields(splitLines(readFile(dir.file("a.out")))[0]).size(), 20u);
@@ -203,8 +202,8 @@ TEST(GenesRun, Warnings) {
   bed += "chr1\t1\n";
   writeFile(dir.file("g.bed"), bed);
   writeFile(dir.file("list.txt"), dir.file("in.tsv") + "\n" + dir.file("mouse.tsv") + "\n");
-  r = runPeakloom(withColumns({"-list", dir.file("list.txt"), "-genes", dir.file("g.bed"),
-                               "-threads", "2"}));
+  r = runPeakloom(
+      withColumns({"-list", dir.file("list.txt"), "-genes", dir.file("g.bed"), "-threads", "2"}));
   ASSERT_EQ(r.status, 0) << r.out;
   const std::vector<std::string> err = splitLines(r.err);
   ASSERT_EQ(err.size(), 5u) << r.err;
@@ -225,8 +224,8 @@ TEST(GenesRun, PictureNamesTheGenes) {
   TempDir dir;
   writeFile(dir.file("in.tsv"), towersInput());
   const std::string out = dir.file("in.out");
-  const RunResult r = runPeakloom(withColumns({"-file", dir.file("in.tsv"), "-out", out, "-genes",
-                                               kGenes + "genes.gff3", "-plot", "yes"}));
+  const RunResult r = runPeakloom(withColumns(
+      {"-file", dir.file("in.tsv"), "-out", out, "-genes", kGenes + "genes.gff3", "-plot", "yes"}));
   ASSERT_EQ(r.status, 0) << r.out;
   const XmlDoc doc = parseXml(readFile(out + ".svg"));
   ASSERT_TRUE(doc.ok) << doc.error;
@@ -241,8 +240,7 @@ TEST(GenesRun, PictureNamesTheGenes) {
   std::multiset<std::string> names;
   for (const XmlElement* e : doc.find("text", "gene-name")) names.insert(e->text);
   EXPECT_EQ(names, (std::multiset<std::string>{"ISG15 \u2192", "AGRN \u2192", "SAMD11 \u2192",
-                                               "\u2190 NOC2L", "PLCXD1 \u2192",
-                                               "\u2190 GTPBP6"}));
+                                               "\u2190 NOC2L", "PLCXD1 \u2192", "\u2190 GTPBP6"}));
   EXPECT_EQ(doc.count("line", "gene-line"), 6u);
   std::vector<std::string> notes;
   for (const XmlElement* e : doc.find("text", "gene-note")) notes.push_back(e->text);

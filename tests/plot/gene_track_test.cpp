@@ -94,8 +94,7 @@ TEST(GeneTrack, EveryGeneOfTheWindowInRowsWithANoteForTheRest) {
   ASSERT_EQ(doc.count("g", "gene-track"), 1u);
   std::vector<std::string> names;
   for (const XmlElement* e : doc.find("text", "gene-name")) names.push_back(e->text);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"FAR", "G0 \u2192", "\u2190 G1", "G2 \u2192"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"FAR", "G0 \u2192", "\u2190 G1", "G2 \u2192"}));
   std::vector<std::string> notes;
   for (const XmlElement* e : doc.find("text", "gene-note")) notes.push_back(e->text);
   EXPECT_EQ(notes, std::vector<std::string>{"3 more genes not shown"});
