@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Reading a gene annotation: a synthetic GTF of GENCODE's human shape (62,000
-# genes among about 3.4 million lines, gzip-compressed) loaded by
-# peakloom_genesbench (read and indexed, as a run with -genes does before its
-# first input) against igzip -dc on the same file, and the loader's peak
-# memory. Medians of REPS runs, baseline and loader alternating so that a
+# genes among about 3.4 million lines, gzip-compressed) loaded by peakloom
+# itself (-genes with a tiny input: the annotation is read and indexed before
+# the input, so the run's time is the loading's) against igzip -dc on the same
+# file, and the run's peak memory; then peakloom_genesbench for what a
+# peak's lookups cost. Medians of REPS runs, baseline and loader alternating so that a
 # change of machine load hits both. The data is made by peakloom_gen --gtf
 # from the build directory of the binary given and cached in bench/data.
 # Usage: bash bench/genes_bench.sh [path/to/peakloom]    (REPS=5 by default)
@@ -21,7 +22,7 @@ for tool in gzip igzip; do
   command -v $tool >/dev/null || { echo "genes_bench: $tool is needed (Debian package isal for igzip)" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "genes_bench: GNU time (/usr/bin/time) is needed" >&2; exit 1; }
-[ -f "$build/CMakeCache.txt" ] && cmake --build "$build" --target peakloom_gen peakloom_genesbench -j 2 > /dev/null ||
+[ -f "$build/CMakeCache.txt" ] && cmake --build "$build" --target peakloom peakloom_gen peakloom_genesbench -j 2 > /dev/null ||
   { echo "genes_bench: cannot build peakloom_gen and peakloom_genesbench in $build" >&2; exit 1; }
 
 # The data follows the generator: a rebuilt generator makes it again.
@@ -34,6 +35,10 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# One peak's worth of rows on chromosome 1.
+for ((i = 0; i < 20; i++)); do printf "chr1\t%d\t1e-%d\n" $((1000000 + 500 * i)) $((10 + i % 7)); done > "$work/tiny.tsv"
+run=("$bin" -genes "$gtf" -file "$work/tiny.tsv" -out "$work/tiny.out" -chrcolumn 1 -lcolumn 2
+     -pcolumn 3 -threads 1)
 
 # Runs a command once and writes "microseconds peak_kib cpu_seconds" to
 # $work/one. Standard output is discarded.
@@ -52,7 +57,7 @@ measure() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "genes_bench: $reps runs each, medians; $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
-"$loader" "$gtf" 2> "$work/summary" > /dev/null
+"${run[@]}" 2> "$work/summary" > /dev/null
 printf "input: %s (%s bytes, %s lines uncompressed); %s\n" "$gtf" "$(stat -c %s "$gtf")" \
   "$(igzip -dc "$gtf" | wc -l)" "$(head -n 1 "$work/summary")"
 cat "$gtf" > /dev/null  # warm the page cache for both sides
@@ -61,7 +66,7 @@ for ((i = 0; i < reps; i++)); do
   measure igzip -dc "$gtf"
   awk '{ print $1 }' "$work/one" >> "$work/b"
   awk '{ print $3 }' "$work/one" >> "$work/bc"
-  measure "$loader" "$gtf"
+  measure "${run[@]}"
   awk '{ print $1 }' "$work/one" >> "$work/p"
   awk '{ print $2 }' "$work/one" >> "$work/m"
   awk '{ print $3 }' "$work/one" >> "$work/c"
@@ -69,7 +74,7 @@ done
 awk -v p="$(median < "$work/p")" -v b="$(median < "$work/b")" -v c="$(median < "$work/c")" \
     -v bc="$(median < "$work/bc")" -v m="$(sort -n "$work/m" | tail -n 1)" 'BEGIN {
   r = p / b
-  printf "genes  load %6.3f s (cpu %6.3f s)   igzip -dc %6.3f s (cpu %6.3f s)   ratio %5.2f (target <= 1.2: %s)   peak memory %5.1f MiB\n",
+  printf "genes  peakloom -genes %6.3f s (cpu %6.3f s)   igzip -dc %6.3f s (cpu %6.3f s)   ratio %5.2f (target <= 1.2: %s)   peak memory %5.1f MiB\n",
     p / 1e6, c, b / 1e6, bc, r, (r <= 1.2 ? "met" : "MISSED"), m / 1024
 }'
 

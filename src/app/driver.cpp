@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "analysis/gene_index.h"
 #include "app/input_run.h"
 #include "app/outputs.h"
 #include "app/run_queue.h"
@@ -75,10 +76,11 @@ bool resultsDoNotCollide(const std::vector<Job>& jobs) {
 }
 
 // The files the run reads beside its inputs, named by switches: the list
-// file (and an annotation file, once a switch names one).
+// file and the gene annotation.
 std::vector<std::string> filesReadBySwitches(const Settings& settings) {
   std::vector<std::string> read;
   if (settings.listrun) read.push_back(settings.listname);
+  if (settings.genes) read.push_back(settings.genesFile);
   return read;
 }
 
@@ -131,6 +133,23 @@ bool outputsSpareTheInputs(const Settings& settings, const std::vector<Job>& job
   return true;
 }
 
+// Reads the annotation of -genes into index, once for the whole run, and
+// tells on standard error what it held. Prints the message and returns false
+// when it cannot be used.
+bool readGenes(const Settings& settings, GeneIndex& index) {
+  const std::string& name = settings.genesFile;
+  GenesFile file = readGenesFile(name, name, settings.geneTypes);
+  if (!file.error.empty()) {
+    std::cout << file.error << "\n";
+    return false;
+  }
+  std::cerr << genesSummaryLine(file, name) << "\n";
+  const std::string skipped = skippedLinesWarning(file, name);
+  if (!skipped.empty()) std::cerr << skipped << "\n";
+  index = GeneIndex(std::move(file.genes));
+  return true;
+}
+
 }  // namespace
 
 RunOutcome peakloom(const std::vector<std::string>& Switches) {
@@ -144,6 +163,11 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
   if (!collectJobs(settings, jobs)) return {1, false};
   if (!resultsDoNotCollide(jobs)) return {1, false};
   if (!outputsSpareTheInputs(settings, jobs)) return {1, false};
+  GeneIndex genes;
+  if (settings.genes) {
+    if (!readGenes(settings, genes)) return {1, false};
+    settings.geneIndex = &genes;
+  }
   TempFiles temps;
   const SignalCleanup cleanup(temps);
   return RunQueue(settings, tables, jobs, temps).run();

@@ -102,6 +102,13 @@ const SwitchHelp kSwitchHelp[] = {
      "a gap of N base pairs or more starts a new locus\n"
      "(default: {})",
      [] { return std::to_string(kDefaultLociWindow); }},
+    {"-genes FILE",
+     "gene annotation (GTF, GFF3 or BED, plain or compressed): three\n"
+     "more columns nearest_gene, nearest_gene_distance, genes_in_range;\n"
+     "genes in the picture (default: none)"},
+    {"-gene-types LIST",
+     "gene types kept from a GTF or GFF3 file, comma-separated, or all\n"
+     "(default: protein_coding)"},
     {"-h, --help", "this text"},
     {"--version", "the version line"},
 };

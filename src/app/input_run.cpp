@@ -1,5 +1,6 @@
 #include "app/input_run.h"
 
+#include "analysis/gene_index.h"
 #include "analysis/scan.h"
 #include "app/summary.h"
 #include "io/reader.h"
@@ -22,8 +23,14 @@ int InputRun::run(const StopCheck& stopped) {
   StrongestOutside outside;
   int64_t peaks = 0;
   ChromBatch batch;
+  // Whether any label of the input names a chromosome of the annotation.
+  bool batches = false, labelKnown = false;
   while (reader.next(batch)) {
     if (stopped()) return 0;  // dropped unpublished
+    if (s_.geneIndex && !labelKnown) {
+      batches = true;
+      labelKnown = s_.geneIndex->chromosome(batch.label) != GeneIndex::kNoChromosome;
+    }
     const std::vector<PeakRow>& rows = scanner.scan(batch);
     if (const Output* bad = outputs.add({batch, rows, scanner, peaks + 1}))
       return failed(reader, bad);
@@ -33,6 +40,9 @@ int InputRun::run(const StopCheck& stopped) {
   if (reader.error() != ReadError::None) return failed(reader, nullptr);
   if (const Output* bad = outputs.finish()) return failed(reader, bad);
 
+  if (batches && !labelKnown)
+    con_.err << "Warning: no chromosome label of " << job_.input << " is in the genes file "
+             << s_.genesFile << "; its gene columns are all \".\"\n";
   std::string summary = summaryLine(job_.input, reader.counts(), peaks, outside, s_.read.log10p);
   outputs.addSummary(summary);
   con_.err << noRowsWarning(job_.input, reader.counts(), s_.read) << summary << "\n";

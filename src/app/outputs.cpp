@@ -1,9 +1,11 @@
 #include "app/outputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "analysis/detail.h"
+#include "analysis/gene_index.h"
 #include "analysis/lead.h"
 #include "analysis/loci.h"
 #include "app/settings.h"
@@ -29,25 +31,49 @@ void reportWriteFailure(const Output& output, std::ostream& out, std::ostream& e
 
 namespace {
 
+GeneColumns geneColumns(const PeakGenes& g) {
+  return GeneColumns{g.known, g.nearest, g.distance, g.inRange};
+}
+
+// The genes of each row of a batch: nearest its lead marker, and in its range.
+std::vector<PeakGenes> rowGenes(const GeneIndex& genes, const ScannedBatch& s,
+                                const std::vector<size_t>& leads) {
+  std::vector<PeakGenes> out;
+  const int chrom = genes.chromosome(s.batch.label);
+  for (size_t k = 0; k < s.rows.size(); ++k) {
+    const PeakRow& r = s.rows[k];
+    out.push_back(peakGenes(genes, chrom, s.batch.Lvec[leads[k]], std::min(r.from, r.to),
+                            std::max(r.from, r.to)));
+  }
+  return out;
+}
+
 // The results table: a header row, then one row per reported peak, with the
-// lead marker's columns when asked for.
+// lead marker's columns and the gene columns when asked for.
 class ResultsOutput : public Output {
  public:
-  ResultsOutput(const std::string& path, const std::string& input, bool lead, bool log10p)
-      : Output(path), input_(input), lead_(lead), log10p_(log10p) {}
+  ResultsOutput(const std::string& path, const std::string& input, bool lead, bool log10p,
+                const GeneIndex* genes)
+      : Output(path), input_(input), lead_(lead), log10p_(log10p), genes_(genes) {}
 
   void add(const ScannedBatch& s) override {
-    const std::vector<size_t> leads = lead_ ? leadMarkers(s.batch, s.rows) : std::vector<size_t>();
+    // The gene columns are measured from the lead marker, with or without its columns.
+    const std::vector<size_t> leads =
+        lead_ || genes_ ? leadMarkers(s.batch, s.rows) : std::vector<size_t>();
+    const std::vector<PeakGenes> genes =
+        genes_ ? rowGenes(*genes_, s, leads) : std::vector<PeakGenes>();
     for (size_t k = 0; k < s.rows.size(); ++k) {
       text_.clear();
+      LeadColumns lead;
       if (lead_) {
         const size_t i = leads[k];
-        const LeadColumns lead{s.batch.Lvec[i], s.batch.ptext.at(i),
-                               s.batch.ids.size() ? s.batch.ids.at(i) : std::string_view()};
-        appendPeakRow(text_, input_, s.batch.label, s.rows[k], &lead);
-      } else {
-        appendPeakRow(text_, input_, s.batch.label, s.rows[k]);
+        lead = LeadColumns{s.batch.Lvec[i], s.batch.ptext.at(i),
+                           s.batch.ids.size() ? s.batch.ids.at(i) : std::string_view()};
       }
+      GeneColumns gene;
+      if (genes_) gene = geneColumns(genes[k]);
+      appendPeakRow(text_, input_, s.batch.label, s.rows[k], lead_ ? &lead : nullptr,
+                    genes_ ? &gene : nullptr);
       file_.write(text_);
     }
   }
@@ -55,15 +81,14 @@ class ResultsOutput : public Output {
  private:
   void writeHead() override {
     text_.clear();
-    if (lead_)
-      appendResultsHeader(text_, log10p_ ? kLeadHeaderLog10 : kLeadHeader);
-    else
-      appendResultsHeader(text_);
+    const std::string_view lead = !lead_ ? "" : log10p_ ? kLeadHeaderLog10 : kLeadHeader;
+    appendResultsHeader(text_, lead, genes_ ? kGenesHeader : "");
     file_.write(text_);
   }
 
   std::string input_;
   bool lead_, log10p_;
+  const GeneIndex* genes_;
   std::string text_;
 };
 
@@ -87,7 +112,10 @@ class BedOutput : public Output {
 class LociOutput : public Output {
  public:
   LociOutput(const std::string& path, const Settings& s)
-      : Output(path), finder_(-std::log10(s.lociP), s.lociWindow), log10p_(s.read.log10p) {}
+      : Output(path),
+        finder_(-std::log10(s.lociP), s.lociWindow),
+        log10p_(s.read.log10p),
+        genes_(s.geneIndex) {}
 
   void add(const ScannedBatch& s) override { finder_.add(s.batch, s.rows, s.firstRow); }
   void addSummary(std::string& line) const override { appendLociFields(line, found_, log10p_); }
@@ -97,15 +125,25 @@ class LociOutput : public Output {
  private:
   void writeEnd() override {
     found_ = finder_.loci();
-    std::string text(log10p_ ? kLociHeaderLog10 : kLociHeader);
-    for (const Locus& l : found_)
-      appendLocusRow(text, LocusColumns{l.chrom, l.start, l.end, l.markers, l.leadPos, l.leadP,
-                                        l.leadId, &l.peaks, l.maxPeak});
+    const std::string_view header = log10p_ ? kLociHeaderLog10 : kLociHeader;
+    std::string text = genes_ ? lociHeaderWithGenes(header) : std::string(header);
+    for (const Locus& l : found_) {
+      PeakGenes genes;
+      GeneColumns columns;
+      if (genes_) {
+        genes = peakGenes(*genes_, genes_->chromosome(l.chrom), l.leadPos, l.start, l.end);
+        columns = geneColumns(genes);
+      }
+      appendLocusRow(text,
+                     LocusColumns{l.chrom, l.start, l.end, l.markers, l.leadPos, l.leadP, l.leadId,
+                                  &l.peaks, l.maxPeak, genes_ ? &columns : nullptr});
+    }
     file_.write(text);
   }
 
   LociFinder finder_;
   bool log10p_;
+  const GeneIndex* genes_;
   std::vector<Locus> found_;
 };
 
@@ -115,18 +153,40 @@ class PictureOutput : public Output {
  public:
   PictureOutput(const std::string& path, const Settings& s, const std::string& input,
                 const LociOutput* loci)
-      : Output(path), loci_(loci) {
+      : Output(path), loci_(loci), genes_(s.geneIndex) {
     PlotSettings ps;
     ps.minStrength = -std::log10(s.read.inlimit);
     ps.peakLimit = s.scan.PeakThreshold;
     ps.title = input;
+    ps.genes = genes_ != nullptr;
     plot_ = std::make_unique<PlotWriter>(ps);
   }
 
   void add(const ScannedBatch& s) override {
     details_.clear();
     for (size_t k = 0; k < s.rows.size(); ++k) details_.push_back(peakDetail(s.scan, k));
-    plot_->add(s.batch, s.rows, details_, s.firstRow);
+    if (!genes_) {
+      plot_->add(s.batch, s.rows, details_, s.firstRow);
+      return;
+    }
+    // The picture gets plain gene records: the nearest gene's name and every
+    // gene in the panel's window.
+    const std::vector<PeakGenes> near = rowGenes(*genes_, s, leadMarkers(s.batch, s.rows));
+    const int chrom = genes_->chromosome(s.batch.label);
+    std::vector<PlotPeakGenes> genes(s.rows.size());
+    std::vector<const Gene*> in;
+    for (size_t k = 0; k < s.rows.size(); ++k) {
+      genes[k].nearest = near[k].known ? near[k].nearest : std::string();
+      const PeakRow& r = s.rows[k];
+      int64_t lo = std::min(r.from, r.to), hi = std::max(r.from, r.to);
+      for (int32_t p : details_[k].pos) {
+        lo = std::min<int64_t>(lo, p);
+        hi = std::max<int64_t>(hi, p);
+      }
+      genes_->genesIn(chrom, lo, hi, in);
+      for (const Gene* g : in) genes[k].window.push_back(*g);
+    }
+    plot_->add(s.batch, s.rows, details_, s.firstRow, &genes);
   }
 
  private:
@@ -142,6 +202,7 @@ class PictureOutput : public Output {
   }
 
   const LociOutput* loci_;
+  const GeneIndex* genes_;
   std::unique_ptr<PlotWriter> plot_;
   std::vector<PeakDetail> details_;
 };
@@ -165,7 +226,8 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
   for (const PlannedOutput& p : plannedOutputs(s, results)) {
     switch (p.kind) {
       case OutputKind::Results:
-        outputs_.push_back(std::make_unique<ResultsOutput>(p.path, input, s.lead, s.read.log10p));
+        outputs_.push_back(
+            std::make_unique<ResultsOutput>(p.path, input, s.lead, s.read.log10p, s.geneIndex));
         break;
       case OutputKind::Bed:
         outputs_.push_back(std::make_unique<BedOutput>(p.path));

@@ -309,6 +309,19 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     out << "Side files need a results file in a folder: give -out FILE or -outdir DIR\n";
     return 1;
   }
+
+  if (auto g = value("-genes")) {
+    run.genes = true;
+    run.genesFile = *g;
+  }
+  if (auto t = value("-gene-types")) {
+    if (!run.genes) {
+      warnings << "Warning: -gene-types is ignored without -genes\n";
+    } else if (!parseGeneTypes(*t, run.geneTypes)) {
+      out << "Incorrect gene-types\n";
+      return 1;
+    }
+  }
   return 0;
 }
 

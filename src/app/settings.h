@@ -10,7 +10,10 @@
 
 #include "analysis/scan.h"
 #include "base/defaults.h"
+#include "io/genes_file.h"
 #include "io/reader.h"
+
+class GeneIndex;
 
 // The recognised switch names; each takes the following argument as its value.
 inline constexpr const char* kSwitchNames[] = {
@@ -18,7 +21,7 @@ inline constexpr const char* kSwitchNames[] = {
     "-chrcolumn", "-header",  "-header-size", "-shrink",      "-dots",       "-peak-limit",
     "-missing",   "-inlimit", "-log10p",      "-threads",     "-keep-going", "-outdir",
     "-plot",      "-lead",    "-bed",         "-idcolumn",    "-format",     "-test",
-    "-sort",      "-loci",    "-loci-p",      "-loci-window",
+    "-sort",      "-loci",    "-loci-p",      "-loci-window", "-genes",      "-gene-types",
 };
 
 // The yes/no switches: each takes yes or no in any letter case, and any other
@@ -67,6 +70,12 @@ struct Settings {
   int64_t lociWindow = kDefaultLociWindow;  // a gap this long or longer starts a new locus
   ReadSettings read;
   ScanSettings scan;
+  bool genes = false;     // -genes: the gene columns and the picture's genes
+  std::string genesFile;  // the annotation, as named
+  GeneTypes geneTypes = defaultGeneTypes();
+  // The annotation once the driver has read it (before any input); shared
+  // read-only by every input and thread.
+  const GeneIndex* geneIndex = nullptr;
 };
 
 // Fixes the settings from Switches, printing the tool's messages to out and

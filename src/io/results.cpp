@@ -20,10 +20,22 @@ void intField(std::string& out, int64_t v) {
   appendInt(out, v);
 }
 
+void geneFields(std::string& out, const GeneColumns& g) {
+  if (!g.known) {
+    out.append("\t.\t.\t.");
+    return;
+  }
+  tab(out);
+  appendCell(out, g.nearest);
+  intField(out, g.distance);
+  tab(out);
+  appendCell(out, g.inRange.empty() ? std::string_view(".") : g.inRange);
+}
+
 }  // namespace
 
 void appendPeakRow(std::string& out, std::string_view filename, std::string_view label,
-                   const PeakRow& row, const LeadColumns* lead) {
+                   const PeakRow& row, const LeadColumns* lead, const GeneColumns* genes) {
   appendCell(out, filename);
   tab(out);
   appendCell(out, label);
@@ -55,6 +67,7 @@ void appendPeakRow(std::string& out, std::string_view filename, std::string_view
     tab(out);
     appendCell(out, lead->id.empty() ? std::string_view(".") : lead->id);
   }
+  if (genes) geneFields(out, *genes);
   out.push_back('\n');
 }
 
@@ -87,25 +100,38 @@ void appendLocusRow(std::string& out, const LocusColumns& l) {
   appendCell(out, l.leadId.empty() ? std::string_view(".") : l.leadId);
   tab(out);
   if (!l.peaks || l.peaks->empty()) {
-    out.append("-\t-\n");
-    return;
+    out.append("-\t-");
+  } else {
+    for (size_t k = 0; k < l.peaks->size(); ++k) {
+      if (k) out.push_back(',');
+      appendInt(out, (*l.peaks)[k]);
+    }
+    realField(out, l.maxPeak);
   }
-  for (size_t k = 0; k < l.peaks->size(); ++k) {
-    if (k) out.push_back(',');
-    appendInt(out, (*l.peaks)[k]);
-  }
-  realField(out, l.maxPeak);
+  if (l.genes) geneFields(out, *l.genes);
   out.push_back('\n');
 }
 
-void appendResultsHeader(std::string& out, std::string_view leadHeader) {
-  if (leadHeader.empty()) {
+std::string lociHeaderWithGenes(std::string_view header) {
+  std::string s(header.substr(0, header.size() - 1));
+  s += '\t';
+  s += kGenesHeader;
+  s += '\n';
+  return s;
+}
+
+void appendResultsHeader(std::string& out, std::string_view leadHeader,
+                         std::string_view genesHeader) {
+  if (leadHeader.empty() && genesHeader.empty()) {
     out += kResultsHeader;
     return;
   }
   out += kResultsHeader.substr(0, kResultsHeader.size() - 1);
-  out += '\t';
-  out += leadHeader;
+  for (std::string_view more : {leadHeader, genesHeader}) {
+    if (more.empty()) continue;
+    out += '\t';
+    out += more;
+  }
   out += '\n';
 }
 

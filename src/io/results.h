@@ -21,20 +21,37 @@ inline constexpr std::string_view kResultsHeader =
 inline constexpr std::string_view kLeadHeader = "lead_pos\tlead_p\tlead_id";
 inline constexpr std::string_view kLeadHeaderLog10 = "lead_pos\tlead_log10p\tlead_id";
 
-// Appends the header row; with leadHeader the lead marker's columns end it.
-void appendResultsHeader(std::string& out, std::string_view leadHeader = {});
+// The gene columns after the twenty and the lead columns (-genes): the gene
+// nearest the lead marker, its distance, and the genes overlapping the range.
+inline constexpr std::string_view kGenesHeader =
+    "nearest_gene\tnearest_gene_distance\tgenes_in_range";
+
+// Appends the header row; with leadHeader the lead marker's columns, then
+// with genesHeader the gene columns end it.
+void appendResultsHeader(std::string& out, std::string_view leadHeader = {},
+                         std::string_view genesHeader = {});
 
 struct LeadColumns {
   int32_t pos = 0;
   std::string_view ptext, id;
 };
 
+// known is false when the annotation has no gene on the chromosome: every
+// column is then ".". inRange holds the names comma-separated ("." for none).
+struct GeneColumns {
+  bool known = false;
+  std::string_view nearest;
+  int64_t distance = 0;
+  std::string_view inRange;
+};
+
 // Appends one peak row, line feed included, with the lead marker's columns
-// when lead is given. File name and label are written byte for byte, without
-// quoting, but for a tab, line feed or carriage return (written as \t, \n,
-// \r).
+// when lead is given and the gene columns when genes is. File name and label
+// are written byte for byte, without quoting, but for a tab, line feed or
+// carriage return (written as \t, \n, \r).
 void appendPeakRow(std::string& out, std::string_view filename, std::string_view label,
-                   const PeakRow& row, const LeadColumns* lead = nullptr);
+                   const PeakRow& row, const LeadColumns* lead = nullptr,
+                   const GeneColumns* genes = nullptr);
 
 // One line of the BED file of the peaks (-bed yes), line feed included: the
 // chromosome, the range start - 1 (at least 0) and end, the name peak_N with
@@ -56,7 +73,10 @@ struct LocusColumns {
   std::string_view leadP, leadId;               // leadId "." when empty
   const std::vector<int64_t>* peaks = nullptr;  // "-" when none
   double maxPeak = 0;
+  const GeneColumns* genes = nullptr;  // the gene columns after the others (-genes)
 };
+// The loci header with the gene columns after its own (line feed included).
+std::string lociHeaderWithGenes(std::string_view header);
 void appendLocusRow(std::string& out, const LocusColumns& l);
 
 // A results file being written (under a temporary name until commit()).

@@ -13,7 +13,8 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
   const std::vector<size_t> chosen = choosePanels(panels, s.maxPanels);
   // The panels' section starts a little below the plot.
   const double panelsTop = top.bottom() + 20;
-  const double height = panels.empty() ? top.bottom() : panelsTop + panelsHeight(chosen.size());
+  const double height =
+      panels.empty() ? top.bottom() : panelsTop + panelsHeight(chosen.size(), s.genes);
 
   // Room for the whole text at once (an upper bound: pages not written to
   // cost nothing), so that it is not copied as it grows.
@@ -32,6 +33,6 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
   out += "\" font-family=\"sans-serif\" font-size=\"11\">\n";
   rect(out, 0, 0, kWidth, height, "fill=\"#fff\"");
   top.draw(out);
-  drawPanels(out, panels, chosen, panelsTop);
+  drawPanels(out, panels, chosen, panelsTop, s.genes);
   out += "</svg>\n";
 }

@@ -117,6 +117,7 @@ void Manhattan::layOutWords() {
     if (!b) marks[i].topY = -1e9;  // nowhere to go: left unplaced
   }
   numbers_ = placePeakNumbers(marks, sky, kLociY - 1, kLeft, kRight);
+  if (s_.genes) layOutGeneNames(sky);
 
   std::vector<std::vector<int64_t>> unplaced(chroms_.size());
   for (size_t i = 0; i < peaks_.size(); ++i) {
@@ -141,6 +142,45 @@ void Manhattan::layOutWords() {
   bottom_ = below(64 + 14 * static_cast<double>(peakList_.size()));
 }
 
+namespace {
+
+constexpr double kGeneNameSize = 9;
+
+Box geneNameBox(std::string_view name, double x, double y) {
+  return {x, x + textWidth(name, kGeneNameSize), y - 8, y + 1};
+}
+
+}  // namespace
+
+// The nearest gene's name right of each placed number, strongest peaks
+// first; a name that would cover a number, another name or markers is left
+// out.
+void Manhattan::layOutGeneNames(const Skyline& sky) {
+  geneNames_.assign(peaks_.size(), PeakNumber{});
+  std::vector<Box> taken;
+  for (size_t i = 0; i < peaks_.size(); ++i)
+    if (numbers_[i].placed)
+      taken.push_back(numberBox(std::to_string(peaks_[i].row), numbers_[i].x, numbers_[i].y));
+  std::vector<size_t> order;
+  for (size_t i = 0; i < peaks_.size(); ++i)
+    if (numbers_[i].placed && !peaks_[i].gene.empty()) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const double ma = std::isnan(peaks_[a].max) ? -INFINITY : peaks_[a].max;
+    const double mb = std::isnan(peaks_[b].max) ? -INFINITY : peaks_[b].max;
+    return ma > mb;
+  });
+  for (const size_t i : order) {
+    const PeakNumber& at = numbers_[i];
+    const double x = numberBox(std::to_string(peaks_[i].row), at.x, at.y).x1 + 1;
+    const Box box = geneNameBox(peaks_[i].gene, x, at.y);
+    if (box.x1 > kRight || sky.top(box.x0, box.x1) <= box.y1) continue;
+    if (std::any_of(taken.begin(), taken.end(), [&](const Box& b) { return b.overlaps(box); }))
+      continue;
+    taken.push_back(box);
+    geneNames_[i] = PeakNumber{true, x, at.y};
+  }
+}
+
 void Manhattan::draw(std::string& out) const {
   drawHeading(out);
   // Grid.
@@ -161,6 +201,7 @@ void Manhattan::draw(std::string& out) const {
   }
   drawLoci(out);
   drawPeakNumbers(out);
+  drawPeakGenes(out);
   drawAxes(out);
   drawChromLabels(out);
 }
@@ -311,6 +352,25 @@ void Manhattan::drawPeakNumbers(std::string& out) const {
     out += '>';
     appendInt(out, p.row);
     title(out, peakTip(p));
+    out += "</text>\n";
+  }
+  out += "</g>\n";
+}
+
+void Manhattan::drawPeakGenes(std::string& out) const {
+  if (!s_.genes) return;
+  out += "<g class=\"peak-genes\" fill=\"";
+  out += kLabelColour;
+  out += "\" font-size=\"9\" font-style=\"italic\">\n";
+  for (size_t i = 0; i < peaks_.size(); ++i) {
+    const PeakNumber& at = geneNames_[i];
+    if (!at.placed) continue;
+    out += "<text class=\"peak-gene\"";
+    attr(out, "x", at.x);
+    attr(out, "y", at.y);
+    out += '>';
+    appendXmlText(out, peaks_[i].gene);
+    title(out, "peak " + std::to_string(peaks_[i].row) + ": nearest gene " + peaks_[i].gene);
     out += "</text>\n";
   }
   out += "</g>\n";

@@ -28,6 +28,7 @@ class Manhattan {
   void layOutScale();
   void layOutMarkers();
   void layOutWords();
+  void layOutGeneNames(const Skyline& sky);
   const ChromBlock* blockFor(const std::string& chrom) const;
   // The y of what lies dy under the axis, below the chromosome labels.
   double below(double dy) const { return kDataBottom + shift_ + dy; }
@@ -37,6 +38,7 @@ class Manhattan {
   void drawMarkers(std::string& out) const;
   void drawLoci(std::string& out) const;
   void drawPeakNumbers(std::string& out) const;
+  void drawPeakGenes(std::string& out) const;
   void drawAxes(std::string& out) const;
   void drawChromLabels(std::string& out) const;
 
@@ -55,6 +57,7 @@ class Manhattan {
   std::vector<Pixel> px_[2];      // merged markers by colour
   ChromLabels labels_;
   std::vector<PeakNumber> numbers_;    // indexed like peaks_
+  std::vector<PeakNumber> geneNames_;  // the nearest gene beside each number (-genes)
   std::vector<std::string> peakList_;  // lines naming peaks without room for their number
   double shift_ = 0;  // how much further down than usual the text under the axis starts
   double bottom_ = 0;

@@ -20,6 +20,12 @@ constexpr double kPanelPlotTop = 26;
 constexpr double kPanelPlotBottom = kPanelH - 34;
 // The grid of panels below the section's heading and legend.
 constexpr double kGridOffset = 62;
+// The gene track under a panel's axis: rows of a name over a line, then a note.
+constexpr double kTrackTop = kPanelH - 8;
+constexpr double kGeneRowH = 18;
+constexpr double kGeneFont = 8;
+constexpr double kTrackH = kGeneRows * kGeneRowH + 18;
+constexpr const char* kGeneColour = "#2c6e49";
 
 // A panel's plot area and scales.
 struct PanelFrame {
@@ -211,7 +217,85 @@ void drawPanelSlope(std::string& out, const PlotPanel& p, const PanelFrame& f) {
   out += "\" stroke-width=\"1.4\"/>\n";
 }
 
-void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, double panelW) {
+// The name of a gene with its strand as an arrow on the side it is read towards.
+std::string geneLabel(const Gene& g) {
+  if (g.strand == '+') return g.name + " \u2192";
+  if (g.strand == '-') return "\u2190 " + g.name;
+  return g.name;
+}
+
+// Every gene of the panel's window as a line with its name over it, packed
+// in rows; the genes without room are counted in a note.
+void drawGeneTrack(std::string& out, const PlotPanel& p, const PanelFrame& f) {
+  const PanelXMap& xm = f.xm;
+  const double lo = xm.pieces.front().pos0, hi = xm.pieces.back().pos1;
+  std::vector<std::pair<double, double>> extents;
+  std::vector<double> x0s, x1s, tx;
+  for (const Gene& g : p.genes) {
+    double x0 = f.X(std::max<double>(static_cast<double>(g.start), lo));
+    double x1 = f.X(std::min<double>(static_cast<double>(g.end), hi));
+    if (x1 - x0 < 1) {
+      const double mid = (x0 + x1) / 2;
+      x0 = mid - 0.5;
+      x1 = mid + 0.5;
+    }
+    // The name centred over the line, kept within the frame.
+    const double w = textWidth(geneLabel(g), kGeneFont);
+    const double t = std::clamp((x0 + x1) / 2 - w / 2, f.pl, std::max(f.pl, f.pr - w));
+    extents.emplace_back(std::min(x0, t), std::max(x1, t + w));
+    x0s.push_back(x0);
+    x1s.push_back(x1);
+    tx.push_back(t);
+  }
+  const std::vector<int> rows = packRows(extents, kGeneRows, 4);
+  out += "<g class=\"gene-track\">";
+  text(out, 4, kTrackTop + 12, "genes", "fill=\"#444\"", 9);
+  size_t hidden = 0;
+  for (size_t i = 0; i < p.genes.size(); ++i) {
+    if (rows[i] < 0) {
+      ++hidden;
+      continue;
+    }
+    const Gene& g = p.genes[i];
+    const double y = kTrackTop + kGeneRowH * rows[i];
+    out += "<g class=\"gene\">";
+    std::string tip = g.name;
+    tip += kMiddot;
+    tip += g.chrom + ":";
+    appendInt(tip, g.start);
+    tip += '-';
+    appendInt(tip, g.end);
+    tip += kMiddot;
+    tip += "strand ";
+    tip += g.strand;
+    if (!g.type.empty()) {
+      tip += kMiddot;
+      tip += g.type;
+    }
+    title(out, tip);
+    line(out, x0s[i], y + 12, x1s[i], y + 12,
+         std::string("class=\"gene-line\" stroke=\"") + kGeneColour + "\" stroke-width=\"3\"");
+    text(out, tx[i], y + 8, geneLabel(g),
+         std::string("class=\"gene-name\" fill=\"") + kGeneColour + "\"", kGeneFont);
+    out += "</g>\n";
+  }
+  std::string note;
+  if (p.genes.empty()) {
+    note = "no gene in this window";
+  } else if (hidden > 0) {
+    appendInt(note, static_cast<int64_t>(hidden));
+    note += hidden == 1 ? " more gene not shown" : " more genes not shown";
+  }
+  // Without any gene the note takes the first row.
+  const double noteY = p.genes.empty() ? kTrackTop + 12 : kTrackTop + kGeneRows * kGeneRowH + 8;
+  if (!note.empty())
+    text(out, f.pl, noteY, note, std::string("class=\"gene-note\" fill=\"") + kNoteColour + "\"",
+         kGeneFont);
+  out += "</g>\n";
+}
+
+void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, double panelW,
+               bool geneTrack) {
   out += "<g class=\"panel\" transform=\"translate(";
   num(out, ox);
   out.push_back(' ');
@@ -224,6 +308,7 @@ void drawPanel(std::string& out, const PlotPanel& p, double ox, double oy, doubl
   drawPanelTicks(out, f);
   drawPanelSeries(out, p, n, f);
   drawPanelSlope(out, p, f);
+  if (geneTrack) drawGeneTrack(out, p, f);
   if (n == 0)
     text(out, (f.pl + f.pr) / 2, (f.pt + f.pb) / 2, "no markers",
          "text-anchor=\"middle\" fill=\"#888\"", 10);
@@ -284,13 +369,29 @@ std::vector<size_t> choosePanels(const std::vector<PlotPanel>& panels, size_t ma
   return chosen;
 }
 
-double panelsHeight(size_t chosen) {
+std::vector<int> packRows(const std::vector<std::pair<double, double>>& extents, int rows,
+                          double gap) {
+  std::vector<double> rightmost(static_cast<size_t>(std::max(rows, 0)), -INFINITY);
+  std::vector<int> out;
+  out.reserve(extents.size());
+  for (const auto& [x0, x1] : extents) {
+    int row = -1;
+    for (int r = 0; r < rows && row < 0; ++r)
+      if (x0 >= rightmost[static_cast<size_t>(r)] + gap) row = r;
+    if (row >= 0) rightmost[static_cast<size_t>(row)] = x1;
+    out.push_back(row);
+  }
+  return out;
+}
+
+double panelsHeight(size_t chosen, bool geneTrack) {
   const size_t cols = static_cast<size_t>(kPanelCols);
-  return kGridOffset + static_cast<double>((chosen + cols - 1) / cols) * kPanelH + 10;
+  const double h = kPanelH + (geneTrack ? kTrackH : 0);
+  return kGridOffset + static_cast<double>((chosen + cols - 1) / cols) * h + 10;
 }
 
 void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
-                const std::vector<size_t>& chosen, double top) {
+                const std::vector<size_t>& chosen, double top, bool geneTrack) {
   if (panels.empty()) return;
   const double panelW = (kWidth - 2 * kPanelMargin) / kPanelCols;
   const size_t cols = static_cast<size_t>(kPanelCols);
@@ -303,8 +404,9 @@ void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
   drawPanelLegend(out, top);
   for (size_t k = 0; k < chosen.size(); ++k) {
     const double ox = kPanelMargin + static_cast<double>(k % cols) * panelW;
-    const double oy = top + kGridOffset + static_cast<double>(k / cols) * kPanelH;
-    drawPanel(out, panels[chosen[k]], ox, oy, panelW);
+    const double h = kPanelH + (geneTrack ? kTrackH : 0);
+    const double oy = top + kGridOffset + static_cast<double>(k / cols) * h;
+    drawPanel(out, panels[chosen[k]], ox, oy, panelW, geneTrack);
   }
 }
 

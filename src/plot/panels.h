@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/plot_data.h"
@@ -15,10 +16,18 @@ namespace plot {
 std::vector<size_t> choosePanels(const std::vector<PlotPanel>& panels, size_t maxPanels);
 
 // The section's heading, note and legend from top down, then the chosen
-// panels in a grid. Nothing when there are no panels at all.
+// panels in a grid, each with a gene track under it when geneTrack is set.
+// Nothing when there are no panels at all.
 void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
-                const std::vector<size_t>& chosen, double top);
+                const std::vector<size_t>& chosen, double top, bool geneTrack = false);
 // The height of that section.
-double panelsHeight(size_t chosen);
+double panelsHeight(size_t chosen, bool geneTrack = false);
+
+// Rows of a gene track: each gene (by start) goes to the first row where its
+// line and name clear the one before by gap pixels; row -1 when none of rows
+// has room. extents are the genes' pixel spans, line and name together.
+std::vector<int> packRows(const std::vector<std::pair<double, double>>& extents, int rows,
+                          double gap);
+inline constexpr int kGeneRows = 3;
 
 }  // namespace plot

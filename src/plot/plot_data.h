@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/gene.h"
+
 // strength = -log10 p of a marker read
 struct PlotPoint {
   int32_t pos;
@@ -27,6 +29,7 @@ struct PlotPeak {
   std::string chrom;
   int32_t from, to;
   double max, gqs;
+  std::string gene = {};  // the gene nearest its lead marker (-genes); empty: none
 };
 
 // One reported peak seen closely.
@@ -44,6 +47,15 @@ struct PlotPanel {
   int32_t slopePos;   // steepest slope (strength per bp) found at slopePos,
   double slopeValue;  // passing through slopeValue there
   double slope;
+  std::vector<Gene> genes = {};  // those in its window (-genes), by start
+};
+
+// The genes of one reported peak (-genes): the name of the gene nearest its
+// lead marker (empty when its chromosome has none) and the genes in its
+// panel's window.
+struct PlotPeakGenes {
+  std::string nearest;
+  std::vector<Gene> window;
 };
 
 // A genome-wide significant locus; those without a peak get a visible mark.
@@ -59,4 +71,5 @@ struct PlotSettings {
   double peakLimit;
   std::string title;
   size_t maxPanels = 60;
+  bool genes = false;  // the peaks are named by their nearest gene, the panels get a gene track
 };

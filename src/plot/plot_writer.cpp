@@ -19,7 +19,8 @@ PlotWriter::PlotWriter(PlotSettings settings)
     : settings_(std::move(settings)), compactAt_(kCompactAt) {}
 
 void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
-                     const std::vector<PeakDetail>& details, int64_t firstRow) {
+                     const std::vector<PeakDetail>& details, int64_t firstRow,
+                     const std::vector<PlotPeakGenes>* genes) {
   auto [at, added] = index_.emplace(batch.label, chroms_.size());
   if (added) chroms_.push_back(PlotChromosome{batch.label, {}});
   std::vector<PlotPoint>& points = chroms_[at->second].points;
@@ -35,7 +36,9 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
   for (size_t k = 0; k < rows.size(); ++k) {
     const PeakRow& r = rows[k];
     const int64_t row = firstRow + static_cast<int64_t>(k);
-    peaks_.push_back(PlotPeak{row, batch.label, r.from, r.to, r.max, r.GQS});
+    const PlotPeakGenes* g = genes && k < genes->size() ? &(*genes)[k] : nullptr;
+    peaks_.push_back(
+        PlotPeak{row, batch.label, r.from, r.to, r.max, r.GQS, g ? g->nearest : std::string()});
     if (k >= details.size()) continue;
     const PeakDetail& d = details[k];
     PlotPanel p;
@@ -52,6 +55,7 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
     p.slopePos = p.hasSlope ? d.pos[static_cast<size_t>(d.slopeAt)] : 0;
     p.slopeValue = p.hasSlope ? d.raw[static_cast<size_t>(d.slopeAt)] : 0;
     p.slope = d.slope;
+    if (g) p.genes = g->window;
     panels_.push_back(std::move(p));
   }
 }

@@ -18,9 +18,11 @@ class PlotWriter {
   explicit PlotWriter(PlotSettings settings);
 
   // A batch with the rows of its reported peaks, the first of them being row
-  // firstRow of the results table, and their working series.
+  // firstRow of the results table, and their working series; with genes,
+  // the genes of each row.
   void add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
-           const std::vector<PeakDetail>& details, int64_t firstRow);
+           const std::vector<PeakDetail>& details, int64_t firstRow,
+           const std::vector<PlotPeakGenes>* genes = nullptr);
   // Loci to mark (genome-wide significant ones, those without a peak stand out).
   void addLoci(std::vector<PlotLocus> loci) { loci_ = std::move(loci); }
 
