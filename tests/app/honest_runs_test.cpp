@@ -178,7 +178,7 @@ TEST(RunSummary, FiguresOfOneInput) {
       {"strongest_outside_peaks_p", "1e-40"},
   };
   for (const auto& f : fields) EXPECT_EQ(summaryField(s, f.key), f.value) << f.key;
-  EXPECT_EQ(std::count(s.begin(), s.end(), '\t'), 17);
+  EXPECT_EQ(std::count(s.begin(), s.end(), '\t'), 19);
 }
 
 TEST(RunSummary, NoKeptRowNamesTheLikelyCause) {

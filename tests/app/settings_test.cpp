@@ -357,7 +357,9 @@ TEST(RunSettings, SideFilesNeedAResultsFileInAFolder) {
     SCOPED_TRACE(::testing::PrintToString(c.extra));
     Outcome o = fix(withColumns(c.extra));
     EXPECT_EQ(o.status, c.status);
-    if (c.status) EXPECT_EQ(o.out, kRefused);
+    if (c.status) {
+      EXPECT_EQ(o.out, kRefused);
+    }
   }
   // A list run writes INPUT.out whatever -out says.
   EXPECT_EQ(fix({"-list", "l.txt", "-out", "/dev/null", "-plot", "yes", "-lcolumn", "1", "-pcolumn",

@@ -223,7 +223,8 @@ TEST(RowFates, CountsOfEveryReason) {
   const InputCounts& c = reader.counts();
   EXPECT_EQ(c.rows, 9);
   EXPECT_EQ(c.kept, 2);
-  const int64_t counts[] = {1, 1, 2, 1, 2}, lines[] = {4, 5, 6, 7, 8};
+  // No test column: no row of another test.
+  const int64_t counts[] = {1, 1, 2, 1, 2, 0}, lines[] = {4, 5, 6, 7, 8, 0};
   int64_t total = c.kept;
   for (int k = 0; k < kNotKeptReasons; ++k) {
     EXPECT_EQ(c.notKept[k], counts[k]) << k;
