@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -47,11 +48,25 @@ bool OutputFile::open(const std::string& path, TempFiles* temps) {
   failed_ = false;
   reason_.clear();
   buf_.clear();
+  dest_ = path;
   struct stat st;
   const bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (!exists || S_ISREG(st.st_mode)) {
+  bool regular = !exists || S_ISREG(st.st_mode);
+  if (exists && S_ISLNK(st.st_mode)) {
+    // A link to a regular file keeps pointing at it, and the file it names is
+    // replaced as a file of that name would be: whole, or not at all.
+    if (char* target = ::realpath(path.c_str(), nullptr)) {
+      struct stat ts;
+      if (::stat(target, &ts) == 0 && S_ISREG(ts.st_mode)) {
+        dest_ = target;
+        regular = true;
+      }
+      std::free(target);
+    }
+  }
+  if (regular) {
     std::string temp;
-    fd_ = openTemp(path, temp, temps_);
+    fd_ = openTemp(dest_, temp, temps_);
     if (fd_ >= 0) {
       temp_ = temp;
       return true;
@@ -123,7 +138,7 @@ bool OutputFile::commit() {
   }
   if (!temp_.empty()) {
     const bool renamed =
-        temps_ ? temps_->rename(temp_, path_) : ::rename(temp_.c_str(), path_.c_str()) == 0;
+        temps_ ? temps_->rename(temp_, dest_) : ::rename(temp_.c_str(), dest_.c_str()) == 0;
     if (!renamed) {
       fail(std::strerror(errno));
       removeTemp();

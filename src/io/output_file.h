@@ -2,8 +2,9 @@
 // under a temporary name in its folder and renamed into place when complete,
 // so that a run that is stopped never leaves a truncated file that looks
 // complete, and a file that could not be written whole never replaces an
-// earlier one. Devices, pipes and symbolic links (-out /dev/null, a FIFO),
-// and folders where no temporary file can be made, are written directly.
+// earlier one; a symbolic link to a file has that file replaced. Devices,
+// pipes, and folders where no temporary file can be made, are written
+// directly.
 #pragma once
 
 #include <string>
@@ -52,6 +53,7 @@ class OutputFile {
   TempFiles* temps_ = nullptr;
   int fd_ = -1;
   std::string path_, temp_;  // temp_ empty when written directly
+  std::string dest_;         // the file replaced: path_, or the file a link names
   bool failed_ = false;
   std::string reason_;
   std::string buf_;

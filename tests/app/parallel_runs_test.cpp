@@ -161,3 +161,40 @@ TEST(ParallelLists, ThreadsMustBeAWholeNumberOfAtLeastOne) {
   }
   EXPECT_EQ(runPeakloom(withSimColumns({"-file", "a.tsv", "-threads", "4"}), dir.path).status, 0);
 }
+
+TEST(ParallelLists, ThreadsTheSystemCannotStartAreDoneWithout) {
+#if defined(PEAKLOOM_SANITIZED)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  // Each thread's stack takes a gibibyte of an address space of three or
+  // four: only a few of the eight workers can be started. Plain inputs, which
+  // need no decoding thread of their own.
+  const auto run = [](const std::string& dir, const std::string& threads, const char* space) {
+    std::string list;
+    for (int k = 0; k < 8; ++k) {
+      writeFile(dir + "/in" + std::to_string(k) + ".tsv", readFile(kFixtures + "sim.tsv"));
+      list += "in" + std::to_string(k) + ".tsv\n";
+    }
+    writeFile(dir + "/list", list);
+    std::vector<std::string> args{
+        "-c", std::string("ulimit -s 1000000 && ulimit -v ") + space + " && exec \"$0\" \"$@\"",
+        PEAKLOOM_BIN};
+    for (const std::string& a : withSimColumns({"-list", "list", "-threads", threads}))
+      args.push_back(a);
+    return runBinary("/bin/bash", args, dir);
+  };
+  TempDir oneDir;
+  const RunResult one = run(oneDir.path, "1", "unlimited");
+  ASSERT_EQ(one.status, 0);
+  for (const char* space : {"3000000", "4500000"}) {
+    SCOPED_TRACE(space);
+    TempDir dir;
+    const RunResult r = run(dir.path, "8", space);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(" of 8 threads could be started; the run goes on with "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(summaryLines(r.err), summaryLines(one.err));
+    EXPECT_EQ(snapshot(dir.path), snapshot(oneDir.path));
+  }
+}

@@ -211,3 +211,29 @@ TEST(ResultsTable, NamesAndLabelsNeverSplitARow) {
     EXPECT_EQ(locus, c.written + "\t1\t2\t3\t1\t1e-9\t" + c.written + "\t-\t-\n");
   }
 }
+
+TEST(OutputFiles, ALinkedFileIsReplacedWholeOrNotAtAll) {
+  TempDir dir;
+  writeFile(dir.file("target"), "earlier\n");
+  ASSERT_EQ(::symlink("target", dir.file("link").c_str()), 0);
+  {
+    // Dropped unfinished: the file the link names is untouched.
+    OutputFile f;
+    ASSERT_TRUE(f.open(dir.file("link")));
+    f.write("half");
+    ASSERT_TRUE(f.flush());
+    EXPECT_EQ(readFile(dir.file("target")), "earlier\n");
+  }
+  EXPECT_EQ(readFile(dir.file("target")), "earlier\n");
+  {
+    OutputFile f;
+    ASSERT_TRUE(f.open(dir.file("link")));
+    f.write("whole\n");
+    EXPECT_TRUE(f.commit());
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+  EXPECT_EQ(readFile(dir.file("target")), "whole\n");
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) entries += !e.path().empty();
+  EXPECT_EQ(entries, 2u);
+}
