@@ -9,6 +9,7 @@
 
 #include "app/input_run.h"
 #include "app/run_queue.h"
+#include "app/run_report.h"
 #include "app/settings.h"
 #include "io/list_file.h"
 #include "io/reader.h"
@@ -90,6 +91,24 @@ bool resultsSpareTheInputs(const Settings& settings, const std::vector<Job>& job
   return true;
 }
 
+// The report's files are checked like results files.
+bool reportSparesTheInputs(const Settings& settings, const std::vector<Job>& jobs) {
+  std::set<std::pair<dev_t, ino_t>> inputs;
+  struct stat st;
+  if (settings.listrun && ::stat(settings.listname.c_str(), &st) == 0)
+    inputs.emplace(st.st_dev, st.st_ino);
+  for (const Job& job : jobs)
+    if (job.input != kStandardInput && ::stat(job.input.c_str(), &st) == 0)
+      inputs.emplace(st.st_dev, st.st_ino);
+  for (const std::string& path : reportFiles(settings.report)) {
+    if (::stat(path.c_str(), &st) == 0 && inputs.count({st.st_dev, st.st_ino})) {
+      std::cout << "Results file " << path << " would overwrite an input file\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 RunOutcome peakloom(const std::vector<std::string>& Switches) {
@@ -97,11 +116,31 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
   kolmogorov005(tables);
   setZ(tables);
 
+  // A report of finished results reads no input.
+  if (auto results = switchValue(Switches, "-results")) {
+    auto folder = switchValue(Switches, "-report");
+    if (!folder) {
+      std::cout << "Give -report with -results\n";
+      return {1, false};
+    }
+    const int status = reportFromResults(*folder, *results, std::cout, std::cerr);
+    return {status, status == 0};
+  }
+
   Settings settings;
   if (fixSettings(Switches, settings, std::cout, std::cerr) != 0) return {1, false};
   std::vector<Job> jobs;
   if (!collectJobs(settings, jobs)) return {1, false};
   if (!resultsDoNotCollide(jobs)) return {1, false};
   if (!resultsSpareTheInputs(settings, jobs)) return {1, false};
-  return RunQueue(settings, tables, jobs).run();
+  if (settings.report.empty()) return RunQueue(settings, tables, jobs).run();
+
+  if (!reportSparesTheInputs(settings, jobs)) return {1, false};
+  if (!reportFolderUsable(settings.report, std::cout, std::cerr)) return {1, false};
+  ReportSink report(settings.report);
+  RunQueue queue(settings, tables, jobs);
+  queue.reportTo(&report);
+  RunOutcome outcome = queue.run();
+  if (outcome.completed && !report.write(std::cout, std::cerr)) outcome.status = 1;
+  return outcome;
 }

@@ -34,6 +34,7 @@ struct Outcome {
   bool inputOpened = false;
   std::ostringstream out, err;
   std::unique_ptr<OutputList> outputs;
+  std::string summary;  // the summary line, once the input has run
 };
 
 // Tells a running input that an earlier one has failed: its work is discarded.

@@ -161,6 +161,15 @@ class PictureOutput : public Output {
   std::vector<PeakDetail> details_;
 };
 
+// The input's summary line as a file of its own (-summary yes), so that a
+// report can be made later from the finished results.
+class SummaryOutput : public Output {
+ public:
+  explicit SummaryOutput(const std::string& path) : Output(path, KeptOnFailure::OnlyWhenFinished) {}
+  void add(const ScannedBatch&) override {}
+  void takeSummary(const std::string& line) override { file_.write(line + "\n"); }
+};
+
 }  // namespace
 
 OutputList::OutputList(const Settings& s, const std::string& input, const std::string& results) {
@@ -173,6 +182,7 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
     outputs_.push_back(std::move(made));
   }
   if (s.plot) outputs_.push_back(std::make_unique<PictureOutput>(results + ".svg", s, input, loci));
+  if (s.summary) outputs_.push_back(std::make_unique<SummaryOutput>(results + ".summary.tsv"));
 }
 
 Output* OutputList::open() {
@@ -212,4 +222,12 @@ void OutputList::discard() {
 
 void OutputList::addSummary(std::string& line) const {
   for (const auto& o : outputs_) o->addSummary(line);
+}
+
+Output* OutputList::takeSummary(const std::string& line) {
+  for (const auto& o : outputs_) {
+    o->takeSummary(line);
+    if (!o->flush()) return o.get();
+  }
+  return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <thread>
 
@@ -253,6 +254,17 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   if (!run.listrun && run.Filename == kStandardInput && !run.outGiven) {
     out << "Give -out when reading standard input\n";
     return 1;
+  }
+
+  run.report = value("-report").value_or("");
+  if (auto v = value("-summary")) {
+    std::string lower = *v;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != "yes" && lower != "no") {
+      out << "Incorrect summary\n";
+      return 1;
+    }
+    run.summary = lower == "yes";
   }
 
   run.loci = yes("-loci");

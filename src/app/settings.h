@@ -18,7 +18,8 @@ inline constexpr const char* kSwitchNames[] = {
     "-chrcolumn", "-header",  "-header-size", "-shrink",      "-dots",       "-peak-limit",
     "-missing",   "-inlimit", "-log10p",      "-threads",     "-keep-going", "-outdir",
     "-plot",      "-lead",    "-bed",         "-idcolumn",    "-format",     "-test",
-    "-sort",      "-loci",    "-loci-p",      "-loci-window",
+    "-sort",      "-loci",    "-loci-p",      "-loci-window", "-report",     "-results",
+    "-summary",
 };
 
 // Every argument that has a following argument and is exactly a switch name is
@@ -55,6 +56,8 @@ struct Settings {
   bool loci = false;             // RESULTS.loci.tsv beside each results file
   double lociP = kDefaultLociP;  // markers below this p-value make the loci
   int64_t lociWindow = kDefaultLociWindow;  // a gap this long or longer starts a new locus
+  std::string report;                       // folder of the run's report; none when empty
+  bool summary = false;                     // RESULTS.summary.tsv beside each results file
   ReadSettings read;
   ScanSettings scan;
 };
