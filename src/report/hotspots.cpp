@@ -29,11 +29,12 @@ std::vector<Hotspot> findHotspots(const std::vector<ReportPeak>& peaks) {
   std::vector<size_t> rank(labels.size());
   for (size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
 
+  std::vector<size_t> labelOf(peaks.size());
+  for (size_t i = 0; i < peaks.size(); ++i) labelOf[i] = labelIndex[peaks[i].chrom];
   std::vector<size_t> byPlace(peaks.size());
   std::iota(byPlace.begin(), byPlace.end(), size_t{0});
   std::stable_sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) {
-    const size_t la = labelIndex[peaks[a].chrom], lb = labelIndex[peaks[b].chrom];
-    if (la != lb) return la < lb;
+    if (labelOf[a] != labelOf[b]) return labelOf[a] < labelOf[b];
     return peaks[a].start < peaks[b].start;
   });
 
@@ -43,7 +44,7 @@ std::vector<Hotspot> findHotspots(const std::vector<ReportPeak>& peaks) {
     const ReportPeak& first = peaks[byPlace[i]];
     int64_t end = first.end;
     size_t j = i + 1;
-    while (j < byPlace.size() && peaks[byPlace[j]].chrom == first.chrom &&
+    while (j < byPlace.size() && labelOf[byPlace[j]] == labelOf[byPlace[i]] &&
            peaks[byPlace[j]].start <= end) {
       end = std::max(end, peaks[byPlace[j]].end);
       ++j;
@@ -87,7 +88,8 @@ std::vector<Hotspot> findHotspots(const std::vector<ReportPeak>& peaks) {
 
 std::string hotspotsTable(const std::vector<Hotspot>& hotspots,
                           const std::vector<std::string>& inputNames) {
-  std::string out = "chrom\tstart\tend\tinputs\tpeaks\tinput_names\tstrongest_input\tstrongest_max\n";
+  std::string out =
+      "chrom\tstart\tend\tinputs\tpeaks\tinput_names\tstrongest_input\tstrongest_max\n";
   for (const Hotspot& h : hotspots) {
     out += h.chrom + "\t" + std::to_string(h.start) + "\t" + std::to_string(h.end) + "\t" +
            std::to_string(h.inputs.size()) + "\t" + std::to_string(h.peaks) + "\t";

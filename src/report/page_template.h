@@ -67,7 +67,8 @@ function num(v) {
 
 // A table sortable by any column (click its heading) and filterable by text,
 // shown a page at a time.
-function Grid(id, columns, rows, cell) {
+function Grid(id, columns, count_, value, cell) {
+  const rows = { length: count_ };
   const box = document.getElementById(id);
   const bar = document.createElement("div");
   bar.className = "bar";
@@ -83,12 +84,13 @@ function Grid(id, columns, rows, cell) {
   const head = table.createTHead().insertRow();
   const body = table.createTBody();
   const filter = bar.querySelector(".filter"), count = bar.querySelector(".count");
-  let order = rows.map((_, i) => i), shown = order, page = 0, sortCol = -1, asc = true;
+  const all = () => Array.from({ length: count_ }, (_, i) => i);
+  let order = all(), shown = order, page = 0, sortCol = -1, asc = true;
   let query = "", texts = null;
   const numeric = columns.map((_, c) => {
     let seen = 0;
     for (let i = 0; i < rows.length && seen < 200; ++i) {
-      const v = rows[i][c];
+      const v = value(i, c);
       if (v === "" || v === ".") continue;
       if (num(v) === null) return false;
       ++seen;
@@ -109,12 +111,12 @@ function Grid(id, columns, rows, cell) {
   function sortBy(c) {
     asc = sortCol === c ? !asc : true;
     sortCol = c;
-    const keyed = rows.map(r => {
-      if (!numeric[c]) return r[c];
-      const x = num(r[c]);
+    const keyed = all().map(i => {
+      if (!numeric[c]) return value(i, c);
+      const x = num(value(i, c));
       return x === null || isNaN(x) ? -Infinity : x;
     });
-    order = rows.map((_, i) => i);
+    order = all();
     order.sort((a, b) => {
       const x = keyed[a], y = keyed[b];
       const d = x < y ? -1 : x > y ? 1 : 0;
@@ -128,7 +130,7 @@ function Grid(id, columns, rows, cell) {
   function applyFilter() {
     query = filter.value.trim().toLowerCase();
     if (query && !texts)
-      texts = rows.map(r => columns.map((_, c) => cell(r, c).text).join("\t").toLowerCase());
+      texts = all().map(i => columns.map((_, c) => value(i, c)).join("\t").toLowerCase());
     refresh();
   }
   filter.addEventListener("input", applyFilter);
@@ -141,7 +143,7 @@ function Grid(id, columns, rows, cell) {
     const from = page * PAGE, to = Math.min(shown.length, from + PAGE);
     for (let k = from; k < to; ++k) {
       const tr = body.insertRow();
-      const r = rows[shown[k]];
+      const r = shown[k];
       for (let c = 0; c < columns.length; ++c) {
         const td = tr.insertCell(), v = cell(r, c);
         if (v.node) td.appendChild(v.node); else td.textContent = v.text;
@@ -158,12 +160,12 @@ function Grid(id, columns, rows, cell) {
   return { setFilter(text) { filter.value = text; applyFilter(); } };
 }
 
-const plain = (r, c) => ({ text: r[c] });
 
 // Inputs: name, status, peaks, loci, strongest peak, strongest outside, lambda, files.
 const inputRows = D.inputs.map(r => [r[0], r[1] ? "failed" : "ok", String(r[2]), r[3], r[4], r[5], r[6], r[7]]);
 Grid("inputs", ["input", "status", "peaks", "loci", "strongest peak max", "strongest outside peaks", "\u03bbGC", "files"],
-  inputRows, (r, c) => {
+  inputRows.length, (i, c) => c === 7 ? inputRows[i][7].map(l => l[0]).join(" ") : inputRows[i][c], (i, c) => {
+    const r = inputRows[i];
     if (c === 1) return { text: r[1], cls: r[1] === "failed" ? "failed" : "" };
     if (c !== 7) return { text: r[c] };
     const span = document.createElement("span");
@@ -184,15 +186,23 @@ const spotRows = D.hotspots.map(s => {
   return f;
 });
 Grid("hotspots", ["chrom", "start", "end", "inputs", "peaks", "input_names", "strongest_input", "strongest_max"],
-  spotRows, (r, c) => c === 5 && r[5].length > 120 ? { text: r[5].slice(0, 117) + "..." } : plain(r, c));
+  spotRows.length, (i, c) => spotRows[i][c],
+  (i, c) => ({ text: c === 5 && spotRows[i][5].length > 120 ? spotRows[i][5].slice(0, 117) + "..." : spotRows[i][c] }));
 
-const peakRows = D.peaks.map(s => {
-  const f = s.split("\t");
-  f.input = +f[0];
-  f[0] = names[f.input];
+// Peaks are split into their fields only when needed.
+const peakInput = new Int32Array(D.peaks.length);
+D.peaks.forEach((s, i) => { peakInput[i] = parseInt(s, 10); });
+let split = new Array(D.peaks.length);
+function peakCells(i) {
+  let f = split[i];
+  if (!f) {
+    f = split[i] = D.peaks[i].split("\t");
+    f[0] = names[peakInput[i]];
+  }
   return f;
-});
-const peakGrid = Grid("peaks", D.columns, peakRows, plain);
+}
+const peakValue = (i, c) => peakCells(i)[c];
+const peakGrid = Grid("peaks", D.columns, D.peaks.length, peakValue, (i, c) => ({ text: peakValue(i, c) }));
 
 // The map: every peak a mark at its place, inputs as rows; marks on one
 // pixel are merged and drawn darker the more inputs share it.
@@ -220,14 +230,17 @@ const peakGrid = Grid("peaks", D.columns, peakRows, plain);
     }
   });
   const counts = new Uint32Array(W * H);
-  const marks = peakRows.map(f => {
-    const m = /^(\d+)-(\d+)$/.exec(f[2] || "");
-    if (!m || !(f[1] in offset)) return null;
+  const marks = D.peaks.map((s, i) => {
+    const t1 = s.indexOf("\t"), t2 = s.indexOf("\t", t1 + 1), t3 = s.indexOf("\t", t2 + 1);
+    const chrom = s.slice(t1 + 1, t2);
+    const m = /^(\d+)-(\d+)$/.exec(s.slice(t2 + 1, t3));
+    if (!m || !(chrom in offset)) return null;
     const a = Math.min(+m[1], +m[2]), b = Math.max(+m[1], +m[2]);
-    const x0 = xOf(offset[f[1]] + a), x1 = xOf(offset[f[1]] + b);
-    const y0 = Math.floor(f.input * H / n), y1 = Math.max(y0, Math.ceil((f.input + 1) * H / n) - 1);
-    for (let y = y0; y <= y1; ++y) for (let x = x0; x <= x1; ++x) counts[y * W + x]++;
-    return { x0, x1, input: f.input, row: f };
+    const x0 = xOf(offset[chrom] + a), x1 = Math.max(x0 + 1, xOf(offset[chrom] + b));
+    const input = peakInput[i];
+    const y0 = Math.floor(input * H / n), y1 = Math.max(y0, Math.ceil((input + 1) * H / n) - 1);
+    for (let y = y0; y <= y1; ++y) for (let x = x0; x <= Math.min(W - 1, x1); ++x) counts[y * W + x]++;
+    return { x0, x1, input, row: i };
   });
   let most = 1;
   for (const c of counts) if (c > most) most = c;
@@ -260,7 +273,10 @@ const peakGrid = Grid("peaks", D.columns, peakRows, plain);
     const u = under(ev);
     let text = (u.i0 === u.i1 ? names[u.i0] : "inputs " + (u.i0 + 1) + "\u2013" + (u.i1 + 1)) +
       (u.where ? "  " + u.where : "");
-    u.hits.slice(0, 6).forEach(m => { text += "\n" + names[m.input] + "  " + m.row[1] + ":" + m.row[2] + "  max " + m.row[3]; });
+    u.hits.slice(0, 6).forEach(m => {
+      const f = peakCells(m.row);
+      text += "\n" + names[m.input] + "  " + f[1] + ":" + f[2] + "  max " + f[3];
+    });
     if (u.hits.length > 6) text += "\n... " + (u.hits.length - 6) + " more";
     tip.textContent = text;
     tip.style.left = (ev.clientX + 14) + "px";

@@ -54,6 +54,8 @@ void appendJson(std::string& out, std::string_view text) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
+    } else if (c == '\t') {
+      out += "\\t";
     } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
       out += "\\u00";
       out += hex[c >> 4];
@@ -100,8 +102,7 @@ int64_t numberField(const std::string& summary, const char* key, bool& present) 
 
 std::string summaryValue(const std::string& line, const std::string& key) {
   for (std::string_view field : splitOn(line, '\t')) {
-    if (field.size() > key.size() && field.substr(0, key.size()) == key &&
-        field[key.size()] == '=')
+    if (field.size() > key.size() && field.substr(0, key.size()) == key && field[key.size()] == '=')
       return std::string(field.substr(key.size() + 1));
   }
   return "";
@@ -235,7 +236,10 @@ ReportFiles makeReport(const RunReport& run) {
     if (n > 1)
       text += " (median of " + std::to_string(n) + "; " + formatReal(lambdas.front()) + " to " +
               formatReal(lambdas.back()) + ")";
-    facts.emplace_back("\xce\xbb" "GC", text);
+    facts.emplace_back(
+        "\xce\xbb"
+        "GC",
+        text);
   }
   std::string summary;
   for (const auto& [key, value] : facts)
@@ -253,7 +257,7 @@ ReportFiles makeReport(const RunReport& run) {
 
   std::string data = "{\"inputs\":[" + inputs + "],\"columns\":[" + columns + "],\"peaks\":[" +
                      peakRows + "],\"hotspots\":[" + spots + "],\"chroms\":[" + chroms + "]}";
-  files.page = std::string(kPageHead) + summary + std::string(kPageMiddle) + data +
-               std::string(kPageTail);
+  files.page =
+      std::string(kPageHead) + summary + std::string(kPageMiddle) + data + std::string(kPageTail);
   return files;
 }
