@@ -41,7 +41,8 @@ TEST(RunReport, TablesOfAListRun) {
                 bodyOf(dir.file("b.tsv.out")) + bodyOf(dir.file("c.tsv.out")));
   const std::vector<std::string> spots = splitLines(readFile(dir.file("rep/hotspots.tsv")));
   ASSERT_EQ(spots.size(), 2u);
-  EXPECT_EQ(spots[0], "chrom\tstart\tend\tinputs\tpeaks\tinput_names\tstrongest_input\tstrongest_max");
+  EXPECT_EQ(spots[0],
+            "chrom\tstart\tend\tinputs\tpeaks\tinput_names\tstrongest_input\tstrongest_max");
   EXPECT_EQ(spots[1].rfind("1\t", 0), 0u) << spots[1];
   EXPECT_NE(spots[1].find("\t2\t2\ta.tsv;b.tsv\ta.tsv\t"), std::string::npos) << spots[1];
 
@@ -57,8 +58,8 @@ TEST(RunReport, TablesOfAListRun) {
 TEST(RunReport, SameFilesAtAnyThreadsAndFromFinishedResults) {
   TempDir dir;
   writeInputs(dir);
-  const std::vector<std::string> sides = {"-summary", "yes", "-bed", "yes", "-loci",
-                                          "yes",      "-lead", "yes", "-outdir", "out"};
+  const std::vector<std::string> sides = {"-summary", "yes",   "-bed", "yes",     "-loci",
+                                          "yes",      "-lead", "yes",  "-outdir", "out"};
   std::vector<std::string> one = withColumns({"-list", "list", "-report", "r1", "-threads", "1"});
   std::vector<std::string> two = withColumns({"-list", "list", "-report", "r2", "-threads", "2"});
   one.insert(one.end(), sides.begin(), sides.end());
@@ -86,8 +87,7 @@ TEST(RunReport, SameFilesAtAnyThreadsAndFromFinishedResults) {
 TEST(RunReport, SingleRunAndFailedInputs) {
   TempDir dir;
   writeInputs(dir);
-  const RunResult one =
-      runPeakloom(withColumns({"-file", "b.tsv", "-report", "single"}), dir.path);
+  const RunResult one = runPeakloom(withColumns({"-file", "b.tsv", "-report", "single"}), dir.path);
   ASSERT_EQ(one.status, 0) << one.out;
   EXPECT_EQ(readFile(dir.file("single/peaks.tsv")), readFile(dir.file("b.tsv.out")));
   EXPECT_EQ(readFile(dir.file("single/hotspots.tsv")),
@@ -100,9 +100,9 @@ TEST(RunReport, SingleRunAndFailedInputs) {
   const std::string page = readFile(dir.file("rep/index.html"));
   EXPECT_NE(page.find("<tr><th>failed inputs</th><td>1</td></tr>"), std::string::npos);
   EXPECT_NE(page.find("[\"missing.tsv.out\",1,"), std::string::npos);
-  EXPECT_EQ(readFile(dir.file("rep/peaks.tsv")),
-            std::string(kResultsHeader) + bodyOf(dir.file("a.tsv.out")) +
-                bodyOf(dir.file("b.tsv.out")));
+  EXPECT_EQ(
+      readFile(dir.file("rep/peaks.tsv")),
+      std::string(kResultsHeader) + bodyOf(dir.file("a.tsv.out")) + bodyOf(dir.file("b.tsv.out")));
 }
 
 TEST(RunReport, Errors) {

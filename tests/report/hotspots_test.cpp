@@ -28,20 +28,49 @@ TEST(Hotspots, ChainsRangesThatShareABasePair) {
     size_t hotspots;
     int64_t start, end, inputs, count;
   } cases[] = {
-      {"ends touching on one base pair", {peak(0, "1", 100, 200, 6), peak(1, "1", 200, 300, 7)},
-       1, 100, 300, 2, 2},
-      {"one base pair apart", {peak(0, "1", 100, 200, 6), peak(1, "1", 201, 300, 7)}, 0, 0, 0, 0,
+      {"ends touching on one base pair",
+       {peak(0, "1", 100, 200, 6), peak(1, "1", 200, 300, 7)},
+       1,
+       100,
+       300,
+       2,
+       2},
+      {"one base pair apart",
+       {peak(0, "1", 100, 200, 6), peak(1, "1", 201, 300, 7)},
+       0,
+       0,
+       0,
+       0,
        0},
-      {"one input alone is no hotspot", {peak(0, "1", 100, 200, 6), peak(0, "1", 150, 300, 7)},
-       0, 0, 0, 0, 0},
-      {"same positions, other chromosome", {peak(0, "1", 100, 200, 6), peak(1, "2", 100, 200, 7)},
-       0, 0, 0, 0, 0},
+      {"one input alone is no hotspot",
+       {peak(0, "1", 100, 200, 6), peak(0, "1", 150, 300, 7)},
+       0,
+       0,
+       0,
+       0,
+       0},
+      {"same positions, other chromosome",
+       {peak(0, "1", 100, 200, 6), peak(1, "2", 100, 200, 7)},
+       0,
+       0,
+       0,
+       0,
+       0},
       {"a chain through a long range",
        {peak(0, "1", 100, 1000, 6), peak(1, "1", 150, 160, 7), peak(2, "1", 900, 1200, 8),
         peak(1, "1", 1200, 1300, 5)},
-       1, 100, 1300, 3, 4},
-      {"labels matched exactly", {peak(0, "chr1", 100, 200, 6), peak(1, "1", 100, 200, 7)}, 0, 0,
-       0, 0, 0},
+       1,
+       100,
+       1300,
+       3,
+       4},
+      {"labels matched exactly",
+       {peak(0, "chr1", 100, 200, 6), peak(1, "1", 100, 200, 7)},
+       0,
+       0,
+       0,
+       0,
+       0},
   };
   for (const auto& c : cases) {
     const std::vector<Hotspot> found = findHotspots(c.peaks);
@@ -57,11 +86,11 @@ TEST(Hotspots, ChainsRangesThatShareABasePair) {
 TEST(Hotspots, SortedByInputsThenGenomeOrderThenStart) {
   const std::vector<ReportPeak> peaks = {
       // Inputs in the order the list gives them; labels as the files write them.
-      peak(0, "X", 10, 20, 6),  peak(1, "X", 15, 25, 6),                             // 2 inputs
-      peak(0, "10", 10, 20, 6), peak(1, "10", 15, 25, 6),                            // 2 inputs
-      peak(0, "2", 500, 600, 6), peak(1, "2", 550, 650, 6),                          // 2 inputs
-      peak(0, "2", 10, 20, 6),  peak(1, "2", 15, 25, 6),                             // 2 inputs
-      peak(0, "3", 10, 20, 6),  peak(1, "3", 15, 25, 9), peak(2, "3", 12, 13, 9),  // 3 inputs
+      peak(0, "X", 10, 20, 6),   peak(1, "X", 15, 25, 6),                             // 2 inputs
+      peak(0, "10", 10, 20, 6),  peak(1, "10", 15, 25, 6),                            // 2 inputs
+      peak(0, "2", 500, 600, 6), peak(1, "2", 550, 650, 6),                           // 2 inputs
+      peak(0, "2", 10, 20, 6),   peak(1, "2", 15, 25, 6),                             // 2 inputs
+      peak(0, "3", 10, 20, 6),   peak(1, "3", 15, 25, 9),   peak(2, "3", 12, 13, 9),  // 3 inputs
   };
   const std::vector<Hotspot> found = findHotspots(peaks);
   ASSERT_EQ(found.size(), 5u);
