@@ -59,6 +59,23 @@ if [ $list = 1 ]; then
   exit 0
 fi
 
+# The report page test drives Chromium through puppeteer-core, installed
+# from the lockfile in tests/report with npm ci (it downloads no browser);
+# only when missing, and only a note when Node or npm are not there.
+node_step() {
+  [ "$target" = test ] && [ -z "${PEAKLOOM_DEPS_NO_NODE:-}" ] || return 0
+  local dir
+  dir=$(cd "$(dirname "$0")/.." && pwd)/tests/report
+  [ -d "$dir/node_modules/puppeteer-core" ] && return 0
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    echo "Note: without node and npm the report page test is skipped" >&2
+    return 0
+  fi
+  echo "Installing puppeteer-core (npm ci in tests/report): the report page test drives Chromium with it"
+  (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null) ||
+    echo "Note: npm ci failed in $dir, so the report page test is skipped" >&2
+}
+
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 # The build tools count when their command is there, whoever installed them;
 # without dpkg the libraries are left to CMake's checks.
@@ -80,7 +97,10 @@ for step in "${steps[@]}"; do
   missing+=("${absent[*]}")
 done
 all_missing=$(printf '%s ' "${missing[@]}" | xargs)
-[ -z "$all_missing" ] && exit 0
+if [ -z "$all_missing" ]; then
+  node_step
+  exit 0
+fi
 
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   export DEBIAN_FRONTEND=noninteractive
@@ -98,6 +118,7 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
       echo "Note: could not install ${missing[$i]}, so that step is skipped: $why" >&2
     fi
   done
+  node_step
   exit 0
 fi
 
@@ -116,4 +137,5 @@ if [ ${#required_missing[@]} -gt 0 ]; then
   echo "Install them with: sudo apt-get install ${required_missing[*]}" >&2
   exit 1
 fi
+node_step
 exit 0

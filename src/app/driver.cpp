@@ -12,6 +12,7 @@
 #include "app/input_run.h"
 #include "app/outputs.h"
 #include "app/run_queue.h"
+#include "app/run_report.h"
 #include "app/settings.h"
 #include "app/signals.h"
 #include "io/list_file.h"
@@ -157,12 +158,25 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
   kolmogorov005(tables);
   setZ(tables);
 
+  // A report of finished results reads no input.
+  if (auto results = switchValue(Switches, "-results")) {
+    auto folder = switchValue(Switches, "-report");
+    if (!folder) {
+      std::cout << "Give -report with -results\n";
+      return {1, false};
+    }
+    const int status = reportFromResults(*folder, *results, std::cout, std::cerr);
+    return {status, status == 0};
+  }
+
   Settings settings;
   if (fixSettings(Switches, settings, std::cout, std::cerr) != 0) return {1, false};
   std::vector<Job> jobs;
   if (!collectJobs(settings, jobs)) return {1, false};
   if (!resultsDoNotCollide(jobs)) return {1, false};
   if (!outputsSpareTheInputs(settings, jobs)) return {1, false};
+  if (!settings.report.empty() && !reportFolderUsable(settings.report, std::cout, std::cerr))
+    return {1, false};
   GeneIndex genes;
   if (settings.genes) {
     if (!readGenes(settings, genes)) return {1, false};
@@ -170,5 +184,11 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
   }
   TempFiles temps;
   const SignalCleanup cleanup(temps);
-  return RunQueue(settings, tables, jobs, temps).run();
+  RunQueue queue(settings, tables, jobs, temps);
+  if (settings.report.empty()) return queue.run();
+  ReportSink report(settings.report);
+  queue.reportTo(&report);
+  RunOutcome outcome = queue.run();
+  if (outcome.completed && !report.write(std::cout, std::cerr)) outcome.status = 1;
+  return outcome;
 }

@@ -109,6 +109,13 @@ const SwitchHelp kSwitchHelp[] = {
     {"-gene-types LIST",
      "gene types kept from a GTF or GFF3 file, comma-separated, or all\n"
      "(default: protein_coding)"},
+    {"-report DIR",
+     "after the run, DIR holds peaks.tsv (every input's peaks),\n"
+     "hotspots.tsv (places where several inputs peak) and index.html"},
+    {"-results LIST",
+     "with -report: the report of finished results files named in\n"
+     "LIST, one a line, without reading any input"},
+    {"-summary yes", "RESULTS.summary.tsv beside each results file (default: no)"},
     {"-h, --help", "this text"},
     {"--version", "the version line"},
 };

@@ -45,6 +45,8 @@ int InputRun::run(const StopCheck& stopped) {
              << s_.genesFile << "; its gene columns are all \".\"\n";
   std::string summary = summaryLine(job_.input, reader.counts(), peaks, outside, s_.read.log10p);
   outputs.addSummary(summary);
+  if (const Output* bad = outputs.takeSummary(summary)) return failed(reader, bad);
+  o_.summary = summary;
   con_.err << noRowsWarning(job_.input, reader.counts(), s_.read) << summary << "\n";
   return 0;
 }

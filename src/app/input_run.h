@@ -33,6 +33,7 @@ struct Outcome {
   int status = 0;
   std::ostringstream out, err;
   std::unique_ptr<OutputList> outputs;
+  std::string summary;  // the summary line, once the input has run
 };
 
 // Tells a running input that an earlier one has failed: its work is discarded.

@@ -8,6 +8,7 @@
 #include "analysis/gene_index.h"
 #include "analysis/lead.h"
 #include "analysis/loci.h"
+#include "app/run_report.h"
 #include "app/settings.h"
 #include "app/summary.h"
 #include "io/results.h"
@@ -207,6 +208,15 @@ class PictureOutput : public Output {
   std::vector<PeakDetail> details_;
 };
 
+// The input's summary line as a file of its own (-summary yes), so that a
+// report can be made later from the finished results.
+class SummaryOutput : public Output {
+ public:
+  explicit SummaryOutput(const std::string& path) : Output(path) {}
+  void add(const ScannedBatch&) override {}
+  void takeSummary(const std::string& line) override { file_.write(line + "\n"); }
+};
+
 }  // namespace
 
 std::vector<PlannedOutput> plannedOutputs(const Settings& s, const std::string& results) {
@@ -214,10 +224,13 @@ std::vector<PlannedOutput> plannedOutputs(const Settings& s, const std::string& 
   if (s.bed) planned.push_back({OutputKind::Bed, results + ".bed"});
   if (s.loci) planned.push_back({OutputKind::Loci, results + ".loci.tsv"});
   if (s.plot) planned.push_back({OutputKind::Picture, results + ".svg"});
+  if (s.summary) planned.push_back({OutputKind::Summary, results + ".summary.tsv"});
   return planned;
 }
 
-std::vector<std::string> plannedRunOutputs(const Settings&) { return {}; }
+std::vector<std::string> plannedRunOutputs(const Settings& s) {
+  return s.report.empty() ? std::vector<std::string>() : reportFiles(s.report);
+}
 
 OutputList::OutputList(const Settings& s, const std::string& input, const std::string& results,
                        TempFiles* temps)
@@ -240,6 +253,9 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
       }
       case OutputKind::Picture:
         outputs_.push_back(std::make_unique<PictureOutput>(p.path, s, input, loci));
+        break;
+      case OutputKind::Summary:
+        outputs_.push_back(std::make_unique<SummaryOutput>(p.path));
         break;
     }
   }
@@ -289,4 +305,12 @@ void OutputList::discard() {
 
 void OutputList::addSummary(std::string& line) const {
   for (const auto& o : outputs_) o->addSummary(line);
+}
+
+Output* OutputList::takeSummary(const std::string& line) {
+  for (const auto& o : outputs_) {
+    o->takeSummary(line);
+    if (!o->flush()) return o.get();
+  }
+  return nullptr;
 }

@@ -28,7 +28,7 @@ struct ScannedBatch {
 };
 
 // The kinds of file an input gives, in the order they are fed.
-enum class OutputKind { Results, Bed, Loci, Picture };
+enum class OutputKind { Results, Bed, Loci, Picture, Summary };
 
 // One file an input will write: its kind and its path.
 struct PlannedOutput {
@@ -73,6 +73,8 @@ class Output {
   const std::string& reason() const { return file_.errorReason(); }
   // Adds the output's own fields to the input's summary line.
   virtual void addSummary(std::string& /*line*/) const {}
+  // Takes the input's finished summary line.
+  virtual void takeSummary(const std::string& /*line*/) {}
 
  protected:
   virtual void writeHead() {}
@@ -109,6 +111,9 @@ class OutputList {
   const std::vector<std::unique_ptr<Output>>& all() const { return outputs_; }
   // Adds the outputs' fields to the input's summary line.
   void addSummary(std::string& line) const;
+  // Hands every output the finished summary line; the output that could not
+  // write it, or nullptr.
+  Output* takeSummary(const std::string& line);
 
  private:
   std::vector<std::unique_ptr<Output>> outputs_;

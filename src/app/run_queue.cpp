@@ -105,6 +105,8 @@ RunOutcome RunQueue::run() {
   for (size_t i = 0; i < n; ++i) {
     await(i);
     status = publish(i);
+    if (report_ && (status == 0 || s_.keepGoing))
+      report_->add(jobs_[i].input, jobs_[i].results, status != 0, outcomes_[i]->summary);
     outcomes_[i].reset();
     {
       std::lock_guard<std::mutex> lock(mu_);

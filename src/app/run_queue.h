@@ -12,6 +12,7 @@
 
 #include "app/driver.h"
 #include "app/input_run.h"
+#include "app/run_report.h"
 
 // The first failure in list order ends the run exactly as a run of one input
 // after the other would (unless -keep-going yes): later inputs leave nothing.
@@ -24,6 +25,8 @@ class RunQueue {
            TempFiles& temps);
 
   RunOutcome run();
+  // Every published input is also handed to the run's report.
+  void reportTo(ReportSink* sink) { report_ = sink; }
 
  private:
   void work();
@@ -35,6 +38,7 @@ class RunQueue {
   int publish(size_t i);
   bool stopped(size_t i) const { return i > stopAt_.load(); }
 
+  ReportSink* report_ = nullptr;
   const Settings& s_;
   const RefTables& tables_;
   const std::vector<Job>& jobs_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <thread>
 
@@ -274,6 +275,8 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
     return 1;
   }
 
+  run.report = value("-report").value_or("");
+  run.summary = yesNo("-summary");
   run.loci = yesNo("-loci");
   if (run.loci) {
     // Loci of rows that are never kept would always be empty.

@@ -22,13 +22,14 @@ inline constexpr const char* kSwitchNames[] = {
     "-missing",   "-inlimit", "-log10p",      "-threads",     "-keep-going", "-outdir",
     "-plot",      "-lead",    "-bed",         "-idcolumn",    "-format",     "-test",
     "-sort",      "-loci",    "-loci-p",      "-loci-window", "-genes",      "-gene-types",
+    "-report",    "-results", "-summary",
 };
 
 // The yes/no switches: each takes yes or no in any letter case, and any other
 // value stops the run ("Incorrect plot: give yes or no"), checked in this
 // order after the other settings. A new yes/no switch belongs here.
 inline constexpr const char* kYesNoSwitches[] = {
-    "-log10p", "-plot", "-bed", "-loci", "-lead", "-sort", "-keep-going",
+    "-log10p", "-plot", "-bed", "-loci", "-lead", "-sort", "-keep-going", "-summary",
 };
 
 // Whether text is yes, or no, in any letter case; none for anything else.
@@ -68,6 +69,8 @@ struct Settings {
   bool loci = false;             // RESULTS.loci.tsv beside each results file
   double lociP = kDefaultLociP;  // markers below this p-value make the loci
   int64_t lociWindow = kDefaultLociWindow;  // a gap this long or longer starts a new locus
+  std::string report;                       // folder of the run's report; none when empty
+  bool summary = false;                     // RESULTS.summary.tsv beside each results file
   ReadSettings read;
   ScanSettings scan;
   bool genes = false;     // -genes: the gene columns and the picture's genes

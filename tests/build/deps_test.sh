@@ -7,6 +7,8 @@
 # Usage: deps_test.sh SOURCE_DIR
 set -u
 deps=$1/scripts/deps.sh
+# The npm step of the test target is left to the real runs.
+export PEAKLOOM_DEPS_NO_NODE=1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0

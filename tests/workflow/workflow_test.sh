@@ -139,8 +139,14 @@ run_case() {
   cmp -s "$expect" "$dir/${outdir:-results}/peaks/all.tsv" ||
     fail "$name: ${outdir:-results}/peaks/all.tsv is not the header plus all rows"
   [ "$(wc -l <"$expect")" -gt 5 ] || fail "$name: the inputs gave too few peaks to compare"
-  # Nothing else written: no hidden partial results, no job list left behind.
-  local files want=10
+  # The run report, made by the program from the results, beside the table.
+  cmp -s "$expect" "$dir/${outdir:-results}/report/peaks.tsv" ||
+    fail "$name: ${outdir:-results}/report/peaks.tsv is not the header plus all rows"
+  grep -q '<canvas id="map"' "$dir/${outdir:-results}/report/index.html" ||
+    fail "$name: no report page in ${outdir:-results}/report"
+  # Nothing else written: no hidden partial results, no job list left behind
+  # (beside each results file its summary line, for the report).
+  local files want=15
   [ -z "$outdir" ] || want=5
   files=$(find "$dir/data" -type f | wc -l)
   [ "$files" -eq "$want" ] || fail "$name: $files files in data/, not $want"

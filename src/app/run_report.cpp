@@ -1,0 +1,197 @@
+#include "app/run_report.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "io/list_file.h"
+#include "io/output_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool readWhole(const std::string& path, std::string& text) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  text = buf.str();
+  return true;
+}
+
+bool isFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The path of target as seen from the folder, for a link that still works
+// when both are copied together.
+std::string relativeTo(const std::string& target, const std::string& folder) {
+  std::error_code ec;
+  const fs::path t = fs::weakly_canonical(fs::absolute(target, ec), ec);
+  const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  const fs::path rel = t.lexically_relative(f);
+  return rel.empty() ? target : rel.generic_string();
+}
+
+// A link's text as a URL: bytes that would end or change it escaped.
+std::string urlOf(const std::string& path) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if (c <= 0x20 || c == '%' || c == '#' || c == '?' || c == '"' || c == '\'' || c == '<' ||
+        c == '>' || c == '\\' || c >= 0x7f) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> reportFiles(const std::string& folder) {
+  return {folder + "/peaks.tsv", folder + "/hotspots.tsv", folder + "/index.html"};
+}
+
+bool reportFolderUsable(const std::string& folder, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  std::string why;
+  if (folder.empty()) {
+    why = "no folder named";
+  } else if (fs::create_directories(folder, ec), ec) {
+    why = ec.message();
+  } else {
+    std::string probe = folder + "/.peakloom-report.XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+      why = std::strerror(errno);
+    } else {
+      ::close(fd);
+      ::unlink(probe.c_str());
+      return true;
+    }
+  }
+  out << "Cannot write report folder " << folder << "\n";
+  err << "Error: " << folder << ": " << why << "\n";
+  return false;
+}
+
+void ReportSink::add(const std::string& input, const std::string& results, bool failed,
+                     const std::string& summary) {
+  ReportInput in;
+  in.name = failed ? results : input;
+  in.failed = failed;
+  std::string text;
+  if (!failed && readWhole(results, text)) {
+    const size_t eol = text.find('\n');
+    const size_t body = eol == std::string::npos ? text.size() : eol + 1;
+    if (run_.header.empty()) run_.header = text.substr(0, body);
+    in.rows = text.substr(body);
+    if (!in.rows.empty() && in.rows.back() != '\n') in.rows += '\n';
+    in.summary = summary;
+    in.links.push_back({"results", urlOf(relativeTo(results, folder_))});
+    static const std::pair<const char*, const char*> kSide[] = {
+        {"bed", ".bed"}, {"picture", ".svg"}, {"QQ", ".qq.svg"}, {"loci", ".loci.tsv"}};
+    for (const auto& [label, ext] : kSide)
+      if (isFile(results + ext))
+        in.links.push_back({label, urlOf(relativeTo(results + ext, folder_))});
+  } else {
+    in.name = results;
+    in.failed = true;
+  }
+  run_.inputs.push_back(std::move(in));
+}
+
+void ReportSink::addFinished(const std::string& results) {
+  std::string summary;
+  if (readWhole(results + ".summary.tsv", summary)) {
+    while (!summary.empty() && (summary.back() == '\n' || summary.back() == '\r'))
+      summary.pop_back();
+  }
+  std::string input = summaryValue(summary, "input");
+  if (input.empty()) {
+    // Without its summary line: column 1 of its rows names the input.
+    std::string text;
+    if (readWhole(results, text)) {
+      const size_t eol = text.find('\n');
+      if (eol != std::string::npos && eol + 1 < text.size()) {
+        const size_t tab = text.find('\t', eol + 1);
+        if (tab != std::string::npos) input = text.substr(eol + 1, tab - eol - 1);
+      }
+    }
+    if (input.empty()) input = results;
+  }
+  add(input, results, !isFile(results), summary);
+}
+
+bool ReportSink::write(std::ostream& out, std::ostream& err) {
+  const ReportFiles files = makeReport(run_);
+  const std::vector<std::string> paths = reportFiles(folder_);
+  const std::string* texts[] = {&files.peaks, &files.hotspots, &files.page};
+  for (size_t k = 0; k < paths.size(); ++k) {
+    OutputFile file;
+    if (file.open(paths[k])) {
+      file.write(*texts[k]);
+      if (file.commit()) continue;
+    }
+    out << "Cannot write report folder " << folder_ << "\n";
+    err << "Error: " << paths[k] << ": " << file.errorReason() << "\n";
+    return false;
+  }
+  return true;
+}
+
+int reportFromResults(const std::string& folder, const std::string& list, std::ostream& out,
+                      std::ostream& err) {
+  ListFile names;
+  if (!names.open(list)) {
+    out << "List file not found\n";
+    return 1;
+  }
+  std::vector<std::string> results;
+  for (std::string name; names.next(name);)
+    if (!name.empty()) results.push_back(name);
+  if (names.failed()) {
+    out << "Cannot read list file " << list << "\n";
+    return 1;
+  }
+  // The report never replaces a results file it is made from, nor the list.
+  std::set<std::pair<dev_t, ino_t>> taken;
+  struct stat st;
+  for (const std::string& r : results)
+    for (const std::string& p : {r, r + ".summary.tsv"})
+      if (::stat(p.c_str(), &st) == 0) taken.emplace(st.st_dev, st.st_ino);
+  if (::stat(list.c_str(), &st) == 0) taken.emplace(st.st_dev, st.st_ino);
+  for (const std::string& p : reportFiles(folder)) {
+    if (::stat(p.c_str(), &st) == 0 && taken.count({st.st_dev, st.st_ino})) {
+      out << "Results file " << p << " would overwrite an input file\n";
+      return 1;
+    }
+  }
+  if (!reportFolderUsable(folder, out, err)) return 1;
+  ReportSink sink(folder);
+  int missing = 0;
+  for (const std::string& r : results) {
+    if (!isFile(r)) {
+      err << "Warning: " << r << ": no results file; listed as failed\n";
+      ++missing;
+    }
+    sink.addFinished(r);
+  }
+  if (!sink.write(out, err)) return 1;
+  return 0;
+}
