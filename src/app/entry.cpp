@@ -97,6 +97,9 @@ const SwitchHelp kSwitchHelp[] = {
      "a gap of N base pairs or more starts a new locus\n"
      "(default: {})",
      [] { return std::to_string(kDefaultLociWindow); }},
+    {"-qq yes|no",
+     "the genomic inflation factor (lambda_gc in the summary line)\n"
+     "and RESULTS.qq.svg, a QQ plot, for each input (default: no)"},
     {"-h, --help", "this text"},
     {"--version", "the version line"},
 };

@@ -10,6 +10,7 @@ int InputRun::run(const StopCheck& stopped) {
   ReadSettings read = s_.read;
   read.readThreads = readThreads_;
   AssocReader reader(read, con_.err);
+  reader.countInto(outputs.strengthSink());
   // The header row reaches the results file before the input is looked at,
   // so it is there even when the input turns out to be missing.
   if (const Output* bad = outputs.open()) return failed(reader, bad);

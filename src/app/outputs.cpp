@@ -1,6 +1,7 @@
 #include "app/outputs.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "analysis/detail.h"
@@ -10,6 +11,9 @@
 #include "app/summary.h"
 #include "io/results.h"
 #include "plot/plot_writer.h"
+#include "plot/qq_svg.h"
+#include "stats/inflation.h"
+#include "stats/qq_points.h"
 
 bool Output::open() {
   if (!file_.open(path_)) return false;
@@ -124,13 +128,63 @@ class LociOutput : public Output {
   std::vector<Locus> found_;
 };
 
+}  // namespace
+
+// The genomic inflation factor and the QQ plot: it takes the strengths of the
+// counted rows from the reader (they are not in the batches, which hold the
+// kept rows alone).
+class QqOutput : public Output, public StrengthSink {
+ public:
+  QqOutput(const std::string& path, const std::string& input)
+      : Output(path, KeptOnFailure::OnlyWhenFinished), input_(input) {}
+
+  void take(const double* strengths, size_t count) override {
+    for (size_t i = 0; i < count; ++i) tally_.add(strengths[i]);
+  }
+  void add(const ScannedBatch& /*scanned*/) override {}
+  // Once the input is read.
+  const LambdaGC& lambda() const {
+    if (!lambda_) lambda_ = tally_.lambda();
+    return *lambda_;
+  }
+  void addSummary(std::string& line) const override {
+    appendSummaryField(line, "lambda_gc", lambda().text());
+    appendSummaryField(line, "qq_rows", std::to_string(tally_.rows()));
+  }
+
+ private:
+  void writeEnd() override {
+    QqPicture p;
+    p.title = input_;
+    p.rows = tally_.rows();
+    p.lambdaText = lambda().text();
+    p.note = lambda().reason();
+    if (p.rows > 0) {
+      p.grid = qqPictureGrid(qqExpected(1, p.rows), tally_.maxStrength());
+      p.cells = qqCells(tally_.descendingRuns(), p.grid);
+      p.band = qqBand(p.rows);
+    } else {
+      p.grid = qqPictureGrid(0, 0);
+    }
+    std::string svg;
+    appendQqSvg(svg, p);
+    file_.write(svg);
+  }
+
+  std::string input_;
+  StrengthTally tally_;
+  mutable std::optional<LambdaGC> lambda_;
+};
+
+namespace {
+
 // The picture: every marker, the peaks with a panel each, and the loci when
-// they are asked for.
+// they are asked for; lambda GC in its heading when -qq asks for it.
 class PictureOutput : public Output {
  public:
   PictureOutput(const std::string& path, const Settings& s, const std::string& input,
-                const LociOutput* loci)
-      : Output(path, KeptOnFailure::OnlyWhenFinished), loci_(loci) {
+                const LociOutput* loci, const QqOutput* qq)
+      : Output(path, KeptOnFailure::OnlyWhenFinished), loci_(loci), qq_(qq) {
     PlotSettings ps;
     ps.minStrength = -std::log10(s.read.inlimit);
     ps.peakLimit = s.scan.PeakThreshold;
@@ -146,6 +200,7 @@ class PictureOutput : public Output {
 
  private:
   void writeEnd() override {
+    if (qq_) plot_->setLambdaText(qq_->lambda().text());
     if (loci_) {
       std::vector<PlotLocus> marks;
       for (const Locus& l : loci_->found())
@@ -157,6 +212,7 @@ class PictureOutput : public Output {
   }
 
   const LociOutput* loci_;
+  const QqOutput* qq_;
   std::unique_ptr<PlotWriter> plot_;
   std::vector<PeakDetail> details_;
 };
@@ -172,8 +228,17 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
     loci = made.get();
     outputs_.push_back(std::move(made));
   }
-  if (s.plot) outputs_.push_back(std::make_unique<PictureOutput>(results + ".svg", s, input, loci));
+  // Made before the picture, which shows its lambda; fed last, so that its
+  // fields end the summary line.
+  std::unique_ptr<QqOutput> qq;
+  if (s.qq) qq = std::make_unique<QqOutput>(results + ".qq.svg", input);
+  qq_ = qq.get();
+  if (s.plot)
+    outputs_.push_back(std::make_unique<PictureOutput>(results + ".svg", s, input, loci, qq_));
+  if (qq) outputs_.push_back(std::move(qq));
 }
+
+StrengthSink* OutputList::strengthSink() const { return qq_; }
 
 Output* OutputList::open() {
   for (const auto& o : outputs_)

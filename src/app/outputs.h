@@ -13,6 +13,7 @@
 #include "base/batch.h"
 #include "base/peak_row.h"
 #include "io/output_file.h"
+#include "io/reader.h"
 
 struct Settings;
 
@@ -76,8 +77,11 @@ class Output {
 // "Cannot write results file PATH" on out and the reason on err.
 void reportWriteFailure(const Output& output, std::ostream& out, std::ostream& err);
 
+class QqOutput;
+
 // Every output of one input, in the order they are fed: results table,
-// BED, loci, picture (the picture marks the loci, so it finishes after them).
+// BED, loci, picture (the picture marks the loci, so it finishes after them),
+// QQ plot.
 class OutputList {
  public:
   // The outputs the settings ask for, beside the results file.
@@ -95,7 +99,11 @@ class OutputList {
   const std::vector<std::unique_ptr<Output>>& all() const { return outputs_; }
   // Adds the outputs' fields to the input's summary line.
   void addSummary(std::string& line) const;
+  // What takes the strengths of the counted rows from the reader (-qq);
+  // null when no output needs them.
+  StrengthSink* strengthSink() const;
 
  private:
   std::vector<std::unique_ptr<Output>> outputs_;
+  QqOutput* qq_ = nullptr;
 };

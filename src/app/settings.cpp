@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <thread>
 
@@ -274,6 +275,16 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
       }
       run.lociWindow = w;
     }
+  }
+
+  if (auto v = value("-qq")) {
+    std::string answer = *v;
+    for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (answer != "yes" && answer != "no") {
+      out << "Incorrect qq: give yes or no\n";
+      return 1;
+    }
+    run.qq = answer == "yes";
   }
   return 0;
 }

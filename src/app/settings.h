@@ -18,7 +18,7 @@ inline constexpr const char* kSwitchNames[] = {
     "-chrcolumn", "-header",  "-header-size", "-shrink",      "-dots",       "-peak-limit",
     "-missing",   "-inlimit", "-log10p",      "-threads",     "-keep-going", "-outdir",
     "-plot",      "-lead",    "-bed",         "-idcolumn",    "-format",     "-test",
-    "-sort",      "-loci",    "-loci-p",      "-loci-window",
+    "-sort",      "-loci",    "-loci-p",      "-loci-window", "-qq",
 };
 
 // Every argument that has a following argument and is exactly a switch name is
@@ -53,6 +53,7 @@ struct Settings {
   bool lead = false;             // the lead marker's three columns in the results table
   bool bed = false;              // RESULTS.bed beside each results file
   bool loci = false;             // RESULTS.loci.tsv beside each results file
+  bool qq = false;               // lambda GC and RESULTS.qq.svg for each input
   double lociP = kDefaultLociP;  // markers below this p-value make the loci
   int64_t lociWindow = kDefaultLociWindow;  // a gap this long or longer starts a new locus
   ReadSettings read;
