@@ -38,7 +38,8 @@ double chiSquare(double p) { return boost::math::quantile(boost::math::complemen
 // Every chi-square value times factor.
 std::vector<double> inflated(const std::vector<double>& p, double factor) {
   std::vector<double> out;
-  for (double v : p) out.push_back(boost::math::cdf(boost::math::complement(kChi, factor * chiSquare(v))));
+  for (double v : p)
+    out.push_back(boost::math::cdf(boost::math::complement(kChi, factor * chiSquare(v))));
   return out;
 }
 
@@ -74,8 +75,8 @@ struct QqRun {
 };
 
 QqRun runQq(const TempDir& dir, const std::string& input, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = withColumns({"-file", dir.file(input), "-out",
-                                               dir.file(input + ".out"), "-qq", "yes"});
+  std::vector<std::string> args =
+      withColumns({"-file", dir.file(input), "-out", dir.file(input + ".out"), "-qq", "yes"});
   args.insert(args.end(), extra.begin(), extra.end());
   QqRun q;
   q.r = runPeakloom(args);
@@ -162,10 +163,10 @@ TEST(QqRun, SwitchSummaryFieldsAndHeading) {
     shown = shown || t->text.find("\xCE\xBBGC = " + q.lambda) != std::string::npos;
   EXPECT_TRUE(shown);
 
-  for (const std::string& answer : {"no", "NO", ""}) {
+  for (const char* answer : {"no", "NO", ""}) {
     std::vector<std::string> args =
         withColumns({"-file", dir.file("in"), "-out", dir.file("plain.out"), "-plot", "yes"});
-    if (!answer.empty()) args.insert(args.end(), {"-qq", answer});
+    if (*answer) args.insert(args.end(), {"-qq", answer});
     const RunResult r = runPeakloom(args);
     ASSERT_EQ(r.status, 0) << answer << r.out;
     EXPECT_EQ(summaryField(summaryLines(r.err).at(0), "lambda_gc"), "") << answer;
@@ -208,7 +209,8 @@ TEST(QqRun, SameOutputsAtEveryThreadCount) {
     for (const char* threads : {"1", "2", "3"}) {
       const QqRun q = runQq(dir, input, {"-threads", threads, "-plot", "yes"});
       ASSERT_EQ(q.r.status, 0) << input << q.r.out << q.r.err;
-      const std::string all = q.summary + "\n" + q.qqSvg + readFile(dir.file(std::string(input) + ".out")) +
+      const std::string all = q.summary + "\n" + q.qqSvg +
+                              readFile(dir.file(std::string(input) + ".out")) +
                               readFile(dir.file(std::string(input) + ".out.svg"));
       if (first.empty())
         first = all;

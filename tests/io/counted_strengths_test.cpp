@@ -50,27 +50,27 @@ TEST(CountedStrengths, WhichRowsCount) {
   };
   const double no = std::nan("");
   const Case cases[] = {
-      {"1\t100\t1e-05", false, 5},                // kept
-      {"1\t100\t0.5", false, -std::log10(0.5)},   // above the limit
-      {"1\t100\t0.05", false, -std::log10(0.05)}, // above the limit, not screened away
-      {"1\t100\t1", false, 0},                    // p = 1
-      {"1\t100\t1e-400", false, 400},             // below the double range
-      {"1\t100\t1.5", false, no},                 // above 1: not a p-value
-      {"1\t100", false, no},                      // too few fields
-      {"1\t100\tNA", false, no},                  // missing p-value
-      {"1\tNA\t0.5", false, no},                  // missing position
-      {"1\t100\tabc", false, no},                 // p-value not a number
-      {"1\t100\t0", false, no},                   // p-value not positive
-      {"1\t100\t-0.5", false, no},                // p-value not positive
-      {"1\tx\t0.5", false, no},                   // position not usable, above the limit
-      {"1\tx\t1e-05", false, no},                 // position not usable, kept p-value
-      {"1\t-5\t0.5", false, no},                  // negative position
-      {"1\t100\t7", true, 7},                     // -log10 p kept
-      {"1\t100\t0.3", true, 0.3},                 // -log10 p above the limit
-      {"1\t100\t0", true, 0},                     // -log10 p of p = 1
-      {"1\t100\t-0.2", true, no},                 // negative -log10 p above the limit
-      {"1\t100\tinf", true, no},                  // not usable
-      {"1\tx\t0.3", true, no},                    // position not usable
+      {"1\t100\t1e-05", false, 5},                 // kept
+      {"1\t100\t0.5", false, -std::log10(0.5)},    // above the limit
+      {"1\t100\t0.05", false, -std::log10(0.05)},  // above the limit, not screened away
+      {"1\t100\t1", false, 0},                     // p = 1
+      {"1\t100\t1e-400", false, 400},              // below the double range
+      {"1\t100\t1.5", false, no},                  // above 1: not a p-value
+      {"1\t100", false, no},                       // too few fields
+      {"1\t100\tNA", false, no},                   // missing p-value
+      {"1\tNA\t0.5", false, no},                   // missing position
+      {"1\t100\tabc", false, no},                  // p-value not a number
+      {"1\t100\t0", false, no},                    // p-value not positive
+      {"1\t100\t-0.5", false, no},                 // p-value not positive
+      {"1\tx\t0.5", false, no},                    // position not usable, above the limit
+      {"1\tx\t1e-05", false, no},                  // position not usable, kept p-value
+      {"1\t-5\t0.5", false, no},                   // negative position
+      {"1\t100\t7", true, 7},                      // -log10 p kept
+      {"1\t100\t0.3", true, 0.3},                  // -log10 p above the limit
+      {"1\t100\t0", true, 0},                      // -log10 p of p = 1
+      {"1\t100\t-0.2", true, no},                  // negative -log10 p above the limit
+      {"1\t100\tinf", true, no},                   // not usable
+      {"1\tx\t0.3", true, no},                     // position not usable
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -114,9 +114,10 @@ TEST(CountedStrengths, SinkLeavesTheBatchesAlone) {
             (i % 7 == 0 ? "1e-" + std::to_string(3 + i % 9) : "0." + std::to_string(i % 97 + 1)) +
             "\n";
   writeFile(dir.file("in"), text);
+  const ReadSettings s = columns();
   const auto batches = [&](bool sink) {
     std::ostringstream warnings;
-    AssocReader reader(columns(), warnings);
+    AssocReader reader(s, warnings);
     Collect c;
     if (sink) reader.countInto(&c);
     EXPECT_TRUE(reader.open(dir.file("in")));
@@ -130,7 +131,9 @@ TEST(CountedStrengths, SinkLeavesTheBatchesAlone) {
     const InputCounts& n = reader.counts();
     out += std::to_string(n.rows) + " " + std::to_string(n.kept);
     for (int k = 0; k < kNotKeptReasons; ++k) out += " " + std::to_string(n.notKept[k]);
-    if (sink) EXPECT_EQ(c.values.size(), 2000u);
+    if (sink) {
+      EXPECT_EQ(c.values.size(), 2000u);
+    }
     return out;
   };
   EXPECT_EQ(batches(true), batches(false));
