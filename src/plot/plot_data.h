@@ -58,8 +58,8 @@ struct PlotSettings {
   double minStrength;  // -log10 of the inclusion limit: the y axis starts here
   double peakLimit;
   std::string title;
+  size_t maxPanels = 60;
   // The genomic inflation factor as written (4 decimals or "."), shown in the
   // heading; empty when it was not asked for.
   std::string lambdaText;
-  size_t maxPanels = 60;
 };
