@@ -128,6 +128,36 @@ outputs() {
 }
 outputs
 
+# -qq yes against the same run without it, on the plain file: every p-value
+# above -inlimit is converted and tallied. Wall and CPU time (medians), their
+# ratios, and the peak memory of the -qq runs.
+qq() {
+  local args=(-file "$tsv" -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8)
+  : > "$work/a" ; : > "$work/ac" ; : > "$work/q" ; : > "$work/qc" ; : > "$work/qm"
+  for ((i = 0; i < reps; i++)); do
+    measure "$bin" "${args[@]}" -out "$work/a.out"
+    awk '{ print $1 }' "$work/one" >> "$work/a"
+    awk '{ print $3 }' "$work/one" >> "$work/ac"
+    measure "$bin" "${args[@]}" -out "$work/q.out" -qq yes
+    awk '{ print $1 }' "$work/one" >> "$work/q"
+    awk '{ print $3 }' "$work/one" >> "$work/qc"
+    awk '{ print $2 }' "$work/one" >> "$work/qm"
+  done
+  local a ac q qc qm
+  a=$(median < "$work/a")
+  ac=$(median < "$work/ac")
+  q=$(median < "$work/q")
+  qc=$(median < "$work/qc")
+  qm=$(sort -n "$work/qm" | tail -n 1)
+  awk -v a="$a" -v ac="$ac" -v q="$q" -v qc="$qc" -v m="$qm" \
+      -v svg="$(stat -c %s "$work/q.out.qq.svg")" 'BEGIN {
+    r = q / a
+    printf "qq: without %6.3f s (cpu %6.3f s), with -qq yes %6.3f s (cpu %6.3f s): ratio %4.2f, cpu %4.2f (target <= 1.3: %s); peak memory %5.1f MiB; QQ picture %.0f kB\n",
+      a / 1e6, ac, q / 1e6, qc, r, qc / ac, (r <= 1.3 ? "met" : "MISSED"), m / 1024, svg / 1e3
+  }'
+}
+qq
+
 # The rows kept at p <= 0.001 against an independent count. Some awks do not
 # read text below the double range (1e-400) as a number: any p-value with a
 # three-digit negative exponent counts as kept, and the ones below the smallest

@@ -116,6 +116,9 @@ const SwitchHelp kSwitchHelp[] = {
      "with -report: the report of finished results files named in\n"
      "LIST, one a line, without reading any input"},
     {"-summary yes", "RESULTS.summary.tsv beside each results file (default: no)"},
+    {"-qq yes|no",
+     "the genomic inflation factor (lambda_gc in the summary line)\n"
+     "and RESULTS.qq.svg, a QQ plot, for each input (default: no)"},
     {"-h, --help", "this text"},
     {"--version", "the version line"},
 };

@@ -11,6 +11,7 @@ int InputRun::run(const StopCheck& stopped) {
   ReadSettings read = s_.read;
   read.readThreads = readThreads_;
   AssocReader reader(read, con_.err);
+  reader.countInto(outputs.strengthSink());
   // The outputs are opened first, so that a results file that cannot be
   // written is told before the input is read; they are put in place only
   // when the input succeeds.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "analysis/detail.h"
@@ -13,6 +14,9 @@
 #include "app/summary.h"
 #include "io/results.h"
 #include "plot/plot_writer.h"
+#include "plot/qq_svg.h"
+#include "stats/inflation.h"
+#include "stats/qq_points.h"
 
 bool Output::open(TempFiles* temps) {
   if (!file_.open(path_, temps)) return false;
@@ -148,13 +152,62 @@ class LociOutput : public Output {
   std::vector<Locus> found_;
 };
 
+}  // namespace
+
+// The genomic inflation factor and the QQ plot: it takes the strengths of the
+// counted rows from the reader (they are not in the batches, which hold the
+// kept rows alone).
+class QqOutput : public Output, public StrengthSink {
+ public:
+  QqOutput(const std::string& path, const std::string& input) : Output(path), input_(input) {}
+
+  void take(const double* strengths, size_t count) override {
+    for (size_t i = 0; i < count; ++i) tally_.add(strengths[i]);
+  }
+  void add(const ScannedBatch& /*scanned*/) override {}
+  // Once the input is read.
+  const LambdaGC& lambda() const {
+    if (!lambda_) lambda_ = tally_.lambda();
+    return *lambda_;
+  }
+  void addSummary(std::string& line) const override {
+    appendSummaryField(line, "lambda_gc", lambda().text());
+    appendSummaryField(line, "qq_rows", std::to_string(tally_.rows()));
+  }
+
+ private:
+  void writeEnd() override {
+    QqPicture p;
+    p.title = input_;
+    p.rows = tally_.rows();
+    p.lambdaText = lambda().text();
+    p.note = lambda().reason();
+    if (p.rows > 0) {
+      p.grid = qqPictureGrid(qqExpected(1, p.rows), tally_.maxStrength());
+      p.cells = qqCells(tally_.descendingRuns(), p.grid);
+      p.band = qqBand(p.rows);
+    } else {
+      p.grid = qqPictureGrid(0, 0);
+    }
+    std::string svg;
+    appendQqSvg(svg, p);
+    file_.write(svg);
+  }
+
+  std::string input_;
+  StrengthTally tally_;
+  mutable std::optional<LambdaGC> lambda_;
+};
+
+namespace {
+
 // The picture: every marker, the peaks with a panel each, and the loci when
-// they are asked for.
+// they are asked for; lambda GC in its heading when -qq asks for it.
 class PictureOutput : public Output {
  public:
   PictureOutput(const std::string& path, const Settings& s, const std::string& input,
-                const LociOutput* loci)
-      : Output(path), loci_(loci), genes_(s.geneIndex) {
+                const LociOutput* loci, const QqOutput* qq)
+      : Output(path), loci_(loci), genes_(s.geneIndex), qq_(qq) {
     PlotSettings ps;
     ps.minStrength = -std::log10(s.read.inlimit);
     ps.peakLimit = s.scan.PeakThreshold;
@@ -192,6 +245,7 @@ class PictureOutput : public Output {
 
  private:
   void writeEnd() override {
+    if (qq_) plot_->setLambdaText(qq_->lambda().text());
     if (loci_) {
       std::vector<PlotLocus> marks;
       for (const Locus& l : loci_->found())
@@ -204,6 +258,7 @@ class PictureOutput : public Output {
 
   const LociOutput* loci_;
   const GeneIndex* genes_;
+  const QqOutput* qq_;
   std::unique_ptr<PlotWriter> plot_;
   std::vector<PeakDetail> details_;
 };
@@ -225,6 +280,8 @@ std::vector<PlannedOutput> plannedOutputs(const Settings& s, const std::string& 
   if (s.loci) planned.push_back({OutputKind::Loci, results + ".loci.tsv"});
   if (s.plot) planned.push_back({OutputKind::Picture, results + ".svg"});
   if (s.summary) planned.push_back({OutputKind::Summary, results + ".summary.tsv"});
+  // Fed last, so that its fields end the summary line.
+  if (s.qq) planned.push_back({OutputKind::Qq, results + ".qq.svg"});
   return planned;
 }
 
@@ -236,6 +293,10 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
                        TempFiles* temps)
     : temps_(temps) {
   LociOutput* loci = nullptr;
+  // Made before the picture, which shows its lambda.
+  std::unique_ptr<QqOutput> qq;
+  if (s.qq) qq = std::make_unique<QqOutput>(results + ".qq.svg", input);
+  qq_ = qq.get();
   for (const PlannedOutput& p : plannedOutputs(s, results)) {
     switch (p.kind) {
       case OutputKind::Results:
@@ -252,14 +313,19 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
         break;
       }
       case OutputKind::Picture:
-        outputs_.push_back(std::make_unique<PictureOutput>(p.path, s, input, loci));
+        outputs_.push_back(std::make_unique<PictureOutput>(p.path, s, input, loci, qq_));
         break;
       case OutputKind::Summary:
         outputs_.push_back(std::make_unique<SummaryOutput>(p.path));
         break;
+      case OutputKind::Qq:
+        outputs_.push_back(std::move(qq));
+        break;
     }
   }
 }
+
+StrengthSink* OutputList::strengthSink() const { return qq_; }
 
 Output* OutputList::open() {
   for (const auto& o : outputs_)

@@ -13,6 +13,7 @@
 #include "base/batch.h"
 #include "base/peak_row.h"
 #include "io/output_file.h"
+#include "io/reader.h"
 #include "io/temp_files.h"
 
 struct Settings;
@@ -28,7 +29,7 @@ struct ScannedBatch {
 };
 
 // The kinds of file an input gives, in the order they are fed.
-enum class OutputKind { Results, Bed, Loci, Picture, Summary };
+enum class OutputKind { Results, Bed, Loci, Picture, Summary, Qq };
 
 // One file an input will write: its kind and its path.
 struct PlannedOutput {
@@ -88,8 +89,11 @@ class Output {
 // "Cannot write results file PATH" on out and the reason on err.
 void reportWriteFailure(const Output& output, std::ostream& out, std::ostream& err);
 
+class QqOutput;
+
 // Every output of one input, in the order they are fed: results table,
-// BED, loci, picture (the picture marks the loci, so it finishes after them).
+// BED, loci, picture (the picture marks the loci, so it finishes after them),
+// QQ plot.
 class OutputList {
  public:
   // The outputs the settings ask for, beside the results file; their
@@ -114,8 +118,12 @@ class OutputList {
   // Hands every output the finished summary line; the output that could not
   // write it, or nullptr.
   Output* takeSummary(const std::string& line);
+  // What takes the strengths of the counted rows from the reader (-qq);
+  // null when no output needs them.
+  StrengthSink* strengthSink() const;
 
  private:
   std::vector<std::unique_ptr<Output>> outputs_;
   TempFiles* temps_;
+  QqOutput* qq_ = nullptr;
 };

@@ -278,6 +278,7 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   run.report = value("-report").value_or("");
   run.summary = yesNo("-summary");
   run.loci = yesNo("-loci");
+  run.qq = yesNo("-qq");
   if (run.loci) {
     // Loci of rows that are never kept would always be empty.
     if (auto v = value("-loci-p")) {
@@ -307,7 +308,7 @@ int fixSettings(const std::vector<std::string>& Switches, Settings& settings, st
   // A device, FIFO or socket as the results file has no folder for the files
   // beside it (/dev/null.svg would be a new regular file in /dev). Every switch
   // of a side file belongs here.
-  const bool sideFiles = run.plot || run.bed || run.loci;
+  const bool sideFiles = run.plot || run.bed || run.loci || run.summary || run.qq;
   if (sideFiles && !run.listrun && run.outGiven && isSpecialFile(run.outname)) {
     out << "Side files need a results file in a folder: give -out FILE or -outdir DIR\n";
     return 1;

@@ -22,14 +22,14 @@ inline constexpr const char* kSwitchNames[] = {
     "-missing",   "-inlimit", "-log10p",      "-threads",     "-keep-going", "-outdir",
     "-plot",      "-lead",    "-bed",         "-idcolumn",    "-format",     "-test",
     "-sort",      "-loci",    "-loci-p",      "-loci-window", "-genes",      "-gene-types",
-    "-report",    "-results", "-summary",
+    "-report",    "-results", "-summary",     "-qq",
 };
 
 // The yes/no switches: each takes yes or no in any letter case, and any other
 // value stops the run ("Incorrect plot: give yes or no"), checked in this
 // order after the other settings. A new yes/no switch belongs here.
 inline constexpr const char* kYesNoSwitches[] = {
-    "-log10p", "-plot", "-bed", "-loci", "-lead", "-sort", "-keep-going", "-summary",
+    "-log10p", "-plot", "-bed", "-loci", "-lead", "-sort", "-keep-going", "-summary", "-qq",
 };
 
 // Whether text is yes, or no, in any letter case; none for anything else.
@@ -67,6 +67,7 @@ struct Settings {
   bool lead = false;             // the lead marker's three columns in the results table
   bool bed = false;              // RESULTS.bed beside each results file
   bool loci = false;             // RESULTS.loci.tsv beside each results file
+  bool qq = false;               // lambda GC and RESULTS.qq.svg for each input
   double lociP = kDefaultLociP;  // markers below this p-value make the loci
   int64_t lociWindow = kDefaultLociWindow;  // a gap this long or longer starts a new locus
   std::string report;                       // folder of the run's report; none when empty

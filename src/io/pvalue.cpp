@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "base/text.h"
 
@@ -81,15 +82,23 @@ PValueScreen::PValueScreen(double inlimit) {
   for (int z = 0; z < 10 && kBound[z] > inlimit; ++z) maxZeros_ = z;
 }
 
-PValueReader::PValueReader(double inlimit, bool log10p)
-    : inlimit_(inlimit), log10p_(log10p), minStrength_(-std::log10(inlimit)), screen_(inlimit) {}
+PValueReader::PValueReader(double inlimit, bool log10p, bool strengthsAbove)
+    : inlimit_(inlimit),
+      log10p_(log10p),
+      strengthsAbove_(strengthsAbove),
+      screened_(!log10p && !strengthsAbove),
+      minStrength_(-std::log10(inlimit)),
+      screen_(inlimit) {}
 
 PValueFate PValueReader::convert(std::string_view text, double& strength) const {
   double value = 0.0;
   if (log10p_) {
     if (!convertPValue(text, value) || std::isnan(value) || value == HUGE_VAL)
       return PValueFate::Unusable;
-    if (!(value >= minStrength_)) return PValueFate::AboveLimit;
+    if (!(value >= minStrength_)) {
+      strength = value >= 0 ? value : std::numeric_limits<double>::quiet_NaN();
+      return PValueFate::AboveLimit;
+    }
     strength = value > 0 ? value : 0.0;
     return PValueFate::Kept;
   }
@@ -98,7 +107,11 @@ PValueFate PValueReader::convert(std::string_view text, double& strength) const 
     return strengthBelowRange(text, strength) ? PValueFate::Kept : PValueFate::Unusable;
   }
   if (!(value > 0)) return PValueFate::Unusable;  // zero, negative or NaN
-  if (!(value <= inlimit_)) return PValueFate::AboveLimit;
+  if (!(value <= inlimit_)) {
+    if (strengthsAbove_)
+      strength = value <= 1 ? -std::log10(value) : std::numeric_limits<double>::quiet_NaN();
+    return PValueFate::AboveLimit;
+  }
   // Below the normal range the double has lost digits that the text still has.
   if (value < DBL_MIN && strengthBelowRange(text, strength)) return PValueFate::Kept;
   strength = -std::log10(value);

@@ -114,13 +114,17 @@ enum class PValueFate { Kept, Unusable, AboveLimit };
 // 1e-400, is one); it is kept when it is at most the inclusion limit, with
 // strength -log10 p. A -log10 p value must be a number below +infinity; it
 // is kept when it reaches -log10 of the limit, a negative one counting as 0.
+//
+// With strengthsAbove, a value above the limit is converted too: its
+// strength is set when it is a p-value of at most 1 (a -log10 p of at least
+// 0), else NaN. Without it, most such values are told apart unconverted.
 class PValueReader {
  public:
-  PValueReader(double inlimit, bool log10p);
+  PValueReader(double inlimit, bool log10p, bool strengthsAbove = false);
   // The bytes from the end of text up to readableEnd may be read (never used).
   PValueFate read(std::string_view text, const char* readableEnd, double& strength) const {
     // Most rows of a genome-wide file end here, unconverted.
-    if (!log10p_ && screen_.surelyAbove(text, readableEnd)) return PValueFate::AboveLimit;
+    if (screened_ && screen_.surelyAbove(text, readableEnd)) return PValueFate::AboveLimit;
     return convert(text, strength);
   }
 
@@ -129,6 +133,8 @@ class PValueReader {
 
   double inlimit_;
   bool log10p_;
+  bool strengthsAbove_;
+  bool screened_;       // the quick test applies
   double minStrength_;  // -log10 inlimit: the same rows as p <= inlimit
   PValueScreen screen_;
 };

@@ -109,6 +109,7 @@ bool AssocReader::open(const std::string& filename) {
   if (!readHeader()) return false;
   InputState& in = *in_;
   in.layout.keepIds = in.layout.cols.idcolumn > 0;
+  in.layout.countStrengths = sink_ != nullptr;
   in.parser = std::make_unique<RowParser>(in.layout, s_.inlimit);
   // The rest in pieces, parsed by the threads that make them.
   if (inPieces && in.lines.startBytes() && !in.lines.failed()) {
@@ -387,6 +388,7 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
   }
   for (const std::string& t : c.otherTests) counts.addOtherTest(t);
   counts.otherTestsCapped |= c.otherTestsCapped;
+  if (sink_ && !st.counted.empty()) sink_->take(st.counted.data(), st.counted.size());
   const auto countLabel = [&](const std::string& label) {
     if (in.labels.size() < kMaxTrackedLabels)
       counts.labels += in.labels.insert(label).second;

@@ -4,6 +4,7 @@
 // time: a batch is a run of consecutive rows with the same label.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -72,6 +73,16 @@ enum class ReadError {
 
 struct InputState;
 
+// Takes the strengths (-log10 p) of the counted rows of an input: the rows
+// kept, and those not kept only for lying above the inclusion limit (a
+// p-value of at most 1, a -log10 p of at least 0). Called on the thread that
+// asks for the batches, in file order, a stretch of rows at a time.
+class StrengthSink {
+ public:
+  virtual ~StrengthSink() = default;
+  virtual void take(const double* strengths, size_t count) = 0;
+};
+
 class AssocReader {
  public:
   // Warnings about the order of the rows go to warnings.
@@ -85,6 +96,10 @@ class AssocReader {
   // whether header lines were read by -header, also when a column name is
   // then missing.
   bool open(const std::string& filename);
+  // Hands the strengths of every counted row to sink (before open; null for
+  // none). Rows above the limit are then converted too, which reading
+  // without a sink does not do.
+  void countInto(StrengthSink* sink) { sink_ = sink; }
   bool headerSkipped() const { return headerSkipped_; }
 
   // The next batch with at least one kept row; false at the end of the input
@@ -121,5 +136,6 @@ class AssocReader {
   std::string missingColumn_, errorReason_;
   InputCounts counts_;
   const char* compression_ = "plain";
+  StrengthSink* sink_ = nullptr;
   int64_t longLine_ = 0;
 };

@@ -99,6 +99,7 @@ void Stretch::clear() {
   }
   used = 0;
   counts = InputCounts{};
+  counted.clear();
   lines = 0;
   tooLong = 0;
   failed = false;
@@ -110,9 +111,10 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
       idLater_(layout.keepIds && idBeforeLast(layout.cols)),
       split_(splitterFor(layout, idLater_ ? withoutId(layout.cols) : layout.cols)),
       idSplit_(splitterFor(layout, idOnly(layout.cols))),
-      pvalues_(inlimit, layout.log10p),
+      pvalues_(inlimit, layout.log10p, layout.countStrengths),
       missingOne_(layout.missing.size() == 1),
-      missing_(missingOne_ ? std::string_view(layout.missing.front()) : std::string_view()) {}
+      missing_(missingOne_ ? std::string_view(layout.missing.front()) : std::string_view()),
+      counting_(layout.countStrengths) {}
 
 // Inline: the body of the loop over every row.
 [[gnu::always_inline]] inline void RowParser::judge(std::string_view line, bool located,
@@ -148,10 +150,12 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
       why = NotKept::Position;
     } else if (fate == PValueFate::AboveLimit) {
       why = NotKept::AboveLimit;
+      if (counting_ && strength == strength) s.counted.push_back(strength);  // not NaN
     } else {
       if (idLater_) idSplit_.locate(line, readableEnd, f);
       keep(*run, pos, strength, f, lineNo);
       ++counts.kept;
+      if (counting_) s.counted.push_back(strength);
       return;
     }
   }

@@ -54,6 +54,8 @@ struct InputLayout {
   std::string test;         // with cols.testcolumn: the test whose rows are kept
   std::string_view vcfKey;  // non-empty: the p-value is this FORMAT key of the sample
   bool keepIds = false;     // keep the marker name of each kept row
+  // Gather the strengths of the counted rows (Stretch::counted).
+  bool countStrengths = false;
 };
 
 // A run of consecutive counted rows with one label. Lines are numbered
@@ -73,7 +75,12 @@ struct Stretch {
   std::vector<RowRun> runs;  // the first `used` hold this stretch's runs
   size_t used = 0;
   InputCounts counts;  // firstLine numbered within the stretch; labels unused
-  int64_t lines = 0;   // lines of the stretch, empty ones included
+  // With InputLayout::countStrengths, in line order, the strengths of the
+  // rows kept and of those not kept only for lying above the inclusion limit
+  // (a p-value of at most 1, a -log10 p of at least 0): the p-values of the
+  // input's own test.
+  std::vector<double> counted;
+  int64_t lines = 0;  // lines of the stretch, empty ones included
   // A line longer than the limit ends the stretch: its number within the
   // stretch, else 0. A read error: failed, with the system's reason.
   int64_t tooLong = 0;
@@ -139,6 +146,7 @@ class RowParser {
   PValueReader pvalues_;
   bool missingOne_;
   std::string_view missing_;  // the one marker
+  bool counting_;
 };
 
 // Appends the kept rows of from to to.

@@ -241,8 +241,13 @@ void drawLegend(std::string& out) {
 
 // Title, counts, the notes under the plot on what is not drawn, the legend.
 void Manhattan::drawHeading(std::string& out) const {
-  text(out, kLeft, kTitleY, s_.title.empty() ? std::string("Association peaks") : s_.title,
-       "font-weight=\"bold\" fill=\"#222\"", 16, kRight - kLeft);
+  std::string heading = s_.title.empty() ? std::string("Association peaks") : s_.title;
+  if (!s_.lambdaText.empty()) {
+    heading += kMiddot;
+    heading += "\xCE\xBBGC = ";  // lambda
+    heading += s_.lambdaText;
+  }
+  text(out, kLeft, kTitleY, heading, "font-weight=\"bold\" fill=\"#222\"", 16, kRight - kLeft);
   size_t noPeak = 0;
   for (const auto& l : loci_) noPeak += l.hasPeak ? 0 : 1;
   std::string sub;

@@ -72,4 +72,7 @@ struct PlotSettings {
   std::string title;
   size_t maxPanels = 60;
   bool genes = false;  // the peaks are named by their nearest gene, the panels get a gene track
+  // The genomic inflation factor as written (4 decimals or "."), shown in the
+  // heading; empty when it was not asked for.
+  std::string lambdaText;
 };

@@ -25,6 +25,8 @@ class PlotWriter {
            const std::vector<PlotPeakGenes>* genes = nullptr);
   // Loci to mark (genome-wide significant ones, those without a peak stand out).
   void addLoci(std::vector<PlotLocus> loci) { loci_ = std::move(loci); }
+  // The genomic inflation factor as written, for the heading.
+  void setLambdaText(std::string text) { settings_.lambdaText = std::move(text); }
 
   // The whole document.
   std::string svg() const;

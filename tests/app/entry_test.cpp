@@ -79,7 +79,7 @@ TEST(ProgramEntry, WholeOutputOfShortRuns) {
        1,
        std::string(kBanner) + "1  -x\n2  3\n3  -file\n4  a.txt\n\nSTART TIME: <clock>\n\n"
                               "output name = input name + '.out'\nIncorrect lcolumn\n",
-       "Warning: unknown switch -x is ignored (the closest known switch is -out)\n"
+       "Warning: unknown switch -x is ignored (the closest known switch is -qq)\n"
        "-lcolumn must be a whole number of at least 1, or a column name with -header yes or "
        "-format\n"},
   };

@@ -28,7 +28,7 @@ Gene gene(std::string name, int64_t start, int64_t end, char strand) {
 
 // One peak on chromosome 1 with its panel: markers 1000 apart from 100000 on.
 struct Picture {
-  PlotSettings settings{3, 5, "run.tsv", 60, true};
+  PlotSettings settings{3, 5, "run.tsv", 60, true, ""};
   std::vector<PlotChromosome> chroms;
   std::vector<PlotPeak> peaks;
   std::vector<PlotPanel> panels;

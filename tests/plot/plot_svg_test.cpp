@@ -26,7 +26,7 @@ PlotChromosome chrom(std::string label, std::vector<PlotPoint> points) {
 // ---- The whole picture ----
 
 struct Picture {
-  PlotSettings settings{3, 5, "run.tsv", 60};
+  PlotSettings settings{3, 5, "run.tsv", 60, false, ""};
   std::vector<PlotChromosome> chroms;
   std::vector<PlotPeak> peaks;
   std::vector<PlotPanel> panels;

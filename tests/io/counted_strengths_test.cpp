@@ -1,0 +1,172 @@
+// The strengths of the counted rows, handed to a sink by the reader: which
+// rows count, and the same values in the same order whatever the threads
+// and the cuts between pieces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "io/reader.h"
+#include "support/bgzf_writer.h"
+#include "support/run_binary.h"
+
+namespace {
+
+struct Collect : StrengthSink {
+  std::vector<double> values;
+  void take(const double* s, size_t n) override { values.insert(values.end(), s, s + n); }
+};
+
+ReadSettings columns() {
+  ReadSettings s;
+  s.chrcolumn = 1;
+  s.lcolumn = 2;
+  s.pcolumn = 3;
+  return s;
+}
+
+std::vector<double> counted(const std::string& path, const ReadSettings& s) {
+  std::ostringstream warnings;
+  AssocReader reader(s, warnings);
+  Collect sink;
+  reader.countInto(&sink);
+  EXPECT_TRUE(reader.open(path));
+  for (ChromBatch b; reader.next(b);) {
+  }
+  EXPECT_EQ(reader.error(), ReadError::None);
+  return sink.values;
+}
+
+}  // namespace
+
+// One row at a time: whether it counts, and with which strength.
+TEST(CountedStrengths, WhichRowsCount) {
+  struct Case {
+    const char* row;
+    bool log10p;
+    double strength;  // NaN: not counted
+  };
+  const double no = std::nan("");
+  const Case cases[] = {
+      {"1\t100\t1e-05", false, 5},                 // kept
+      {"1\t100\t0.5", false, -std::log10(0.5)},    // above the limit
+      {"1\t100\t0.05", false, -std::log10(0.05)},  // above the limit, not screened away
+      {"1\t100\t1", false, 0},                     // p = 1
+      {"1\t100\t1e-400", false, 400},              // below the double range
+      {"1\t100\t1.5", false, no},                  // above 1: not a p-value
+      {"1\t100", false, no},                       // too few fields
+      {"1\t100\tNA", false, no},                   // missing p-value
+      {"1\tNA\t0.5", false, no},                   // missing position
+      {"1\t100\tabc", false, no},                  // p-value not a number
+      {"1\t100\t0", false, no},                    // p-value not positive
+      {"1\t100\t-0.5", false, no},                 // p-value not positive
+      {"1\tx\t0.5", false, no},                    // position not usable, above the limit
+      {"1\tx\t1e-05", false, no},                  // position not usable, kept p-value
+      {"1\t-5\t0.5", false, no},                   // negative position
+      {"1\t100\t7", true, 7},                      // -log10 p kept
+      {"1\t100\t0.3", true, 0.3},                  // -log10 p above the limit
+      {"1\t100\t0", true, 0},                      // -log10 p of p = 1
+      {"1\t100\t-0.2", true, no},                  // negative -log10 p above the limit
+      {"1\t100\tinf", true, no},                   // not usable
+      {"1\tx\t0.3", true, no},                     // position not usable
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    writeFile(dir.file("in"), std::string(c.row) + "\n");
+    ReadSettings s = columns();
+    s.log10p = c.log10p;
+    const std::vector<double> got = counted(dir.file("in"), s);
+    if (std::isnan(c.strength)) {
+      EXPECT_TRUE(got.empty()) << c.row;
+    } else {
+      ASSERT_EQ(got.size(), 1u) << c.row;
+      EXPECT_NEAR(got[0], c.strength, 1e-12) << c.row;
+    }
+  }
+}
+
+// Rows of another test are not the marker's and do not count; the model's own
+// rows count, kept or not.
+TEST(CountedStrengths, OnlyTheRowsOfTheTest) {
+  TempDir dir;
+  writeFile(dir.file("in.assoc.linear"),
+            " CHR  SNP  BP  A1  TEST  NMISS  BETA  STAT  P\n"
+            "   1  rs1  100  A  ADD  100  0.1  1.0  0.5\n"
+            "   1  rs1  100  A  DOMDEV  100  0.1  1.0  0.25\n"
+            "   1  rs2  200  A  ADD  100  0.1  1.0  1e-06\n"
+            "   1  rs2  200  A  COV1  100  0.1  1.0  1e-09\n");
+  ReadSettings s;
+  s.format = "plink1";
+  const std::vector<double> got = counted(dir.file("in.assoc.linear"), s);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NEAR(got[0], -std::log10(0.5), 1e-12);
+  EXPECT_NEAR(got[1], 6, 1e-12);
+}
+
+// Without a sink, and with one, the batches and counts are the same.
+TEST(CountedStrengths, SinkLeavesTheBatchesAlone) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 2000; ++i)
+    text += (i < 1000 ? "1\t" : "2\t") + std::to_string(100 + i) + "\t" +
+            (i % 7 == 0 ? "1e-" + std::to_string(3 + i % 9) : "0." + std::to_string(i % 97 + 1)) +
+            "\n";
+  writeFile(dir.file("in"), text);
+  const ReadSettings s = columns();
+  const auto batches = [&](bool sink) {
+    std::ostringstream warnings;
+    AssocReader reader(s, warnings);
+    Collect c;
+    if (sink) reader.countInto(&c);
+    EXPECT_TRUE(reader.open(dir.file("in")));
+    std::string out;
+    for (ChromBatch b; reader.next(b);) {
+      out += b.label;
+      for (size_t i = 0; i < b.size(); ++i)
+        out += " " + std::to_string(b.Lvec[i]) + "@" + std::to_string(b.Svec[i]);
+      out += "\n";
+    }
+    const InputCounts& n = reader.counts();
+    out += std::to_string(n.rows) + " " + std::to_string(n.kept);
+    for (int k = 0; k < kNotKeptReasons; ++k) out += " " + std::to_string(n.notKept[k]);
+    if (sink) {
+      EXPECT_EQ(c.values.size(), 2000u);
+    }
+    return out;
+  };
+  EXPECT_EQ(batches(true), batches(false));
+}
+
+// Plain files in chunks and BGZF members, on one to three threads: the same
+// values in file order.
+TEST(CountedStrengths, SameAtEveryThreadCountAndCut) {
+  std::string text;
+  uint64_t x = 12345;
+  for (int i = 0; i < 30000; ++i) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double p = static_cast<double>((x >> 11) + 1) * 0x1p-53;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d\t%d\t%.6g\n", 1 + i / 10000, 1000 + i, p);
+    text += buf;
+    if (i % 1000 == 0) text += "1\tNA\t0.5\n";
+  }
+  TempDir dir;
+  writeFile(dir.file("in"), text);
+  ReadSettings s = columns();
+  const std::vector<double> one = counted(dir.file("in"), s);
+  ASSERT_EQ(one.size(), 30000u);
+  for (size_t chunk : {size_t{4096}, size_t{65536}}) {
+    for (int threads : {2, 3}) {
+      s.readThreads = threads;
+      s.chunkBytes = chunk;
+      EXPECT_EQ(counted(dir.file("in"), s), one) << "chunk " << chunk << " threads " << threads;
+    }
+  }
+  writeFile(dir.file("in.bgz"), bgzfOf(text, 8192));
+  for (int threads : {1, 2, 3}) {
+    s.readThreads = threads;
+    EXPECT_EQ(counted(dir.file("in.bgz"), s), one) << "bgzf threads " << threads;
+  }
+}
