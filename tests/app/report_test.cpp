@@ -134,5 +134,5 @@ TEST(RunReport, Errors) {
   const RunResult badSwitch =
       runPeakloom(withColumns({"-file", "a.tsv", "-summary", "maybe"}), dir.path);
   EXPECT_EQ(badSwitch.status, 1);
-  EXPECT_NE(badSwitch.out.find("Incorrect summary\n"), std::string::npos);
+  EXPECT_NE(badSwitch.out.find("Incorrect summary: give yes or no\n"), std::string::npos);
 }

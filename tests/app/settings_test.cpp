@@ -208,6 +208,8 @@ TEST(RunSettings, YesNoSwitchesTakeYesOrNoInAnyCase) {
       {"-lead", [](const Settings& s) { return s.lead; }},
       {"-sort", [](const Settings& s) { return s.read.sort; }},
       {"-keep-going", [](const Settings& s) { return s.keepGoing; }},
+      {"-summary", [](const Settings& s) { return s.summary; }},
+      {"-qq", [](const Settings& s) { return s.qq; }},
   };
   ASSERT_EQ(std::size(switches), std::size(kYesNoSwitches));
   const struct {
