@@ -217,7 +217,9 @@ TEST(GenesRun, Warnings) {
                         "; its gene columns are all \".\"");
   EXPECT_EQ(err[4].rfind("input=" + dir.file("mouse.tsv") + "\t", 0), 0u);
   for (const std::string& row : splitLines(readFile(dir.file("mouse.tsv") + ".out")))
-    if (row.rfind("filename", 0) != 0) EXPECT_EQ(row.substr(row.size() - 6), "\t.\t.\t.") << row;
+    if (row.rfind("filename", 0) != 0) {
+      EXPECT_EQ(row.substr(row.size() - 6), "\t.\t.\t.") << row;
+    }
 }
 
 TEST(GenesRun, PictureNamesTheGenes) {
