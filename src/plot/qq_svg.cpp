@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "plot/svg_text.h"
+
 namespace {
 
 constexpr int32_t kWidth = 600, kHeight = 600;
@@ -44,32 +46,6 @@ void attr(std::string& out, const char* name, double v) {
   out.push_back('"');
 }
 
-// The five special characters as entities; other control characters, which
-// XML 1.0 forbids, as '?'.
-void escaped(std::string& out, std::string_view s) {
-  for (const char ch : s) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out.push_back(static_cast<unsigned char>(ch) < 0x20 && ch != '\t' ? '?' : ch);
-    }
-  }
-}
-
 void text(std::string& out, double x, double y, std::string_view s, std::string_view attrs) {
   out += "<text";
   attr(out, "x", x);
@@ -77,7 +53,7 @@ void text(std::string& out, double x, double y, std::string_view s, std::string_
   out.push_back(' ');
   out += attrs;
   out.push_back('>');
-  escaped(out, s);
+  appendXmlText(out, s);
   out += "</text>\n";
 }
 
