@@ -7,6 +7,7 @@
 
 #include "base/genome_order.h"
 #include "base/numtext.h"
+#include "plot/svg_text.h"
 #include "report/hotspots.h"
 #include "report/page_template.h"
 
@@ -67,27 +68,11 @@ void appendJson(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// A text for the page: characters that mean something in HTML escaped.
+// A text for the page: characters that mean something in HTML escaped, as in
+// the pictures.
 std::string html(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  appendXmlText(out, text);
   return out;
 }
 
