@@ -63,15 +63,20 @@ else
   echo "opening time not measured: needs chromium, node and tests/report/node_modules (npm ci)"
 fi
 
-# -report on a list run of 300 small inputs.
-small=$data/small.tsv
+# -report on a list run of 300 small inputs with peaks: summary statistics
+# pre-filtered to p <= 0.001, as published files often are (about 2,000 rows
+# and four peaks each, like examples/dense_p001.tsv).
+small=$data/small_p001.tsv
 if [ ! -x "$gen" ]; then cmake --build "$build" --target peakloom_gen -j 2 > /dev/null; fi
-[ -s "$small" ] || "$gen" --rows 3000 --loci 2 --seed 99 --out "$small"
-mkdir -p "$data/small"
+if [ ! -s "$small" ]; then
+  "$gen" --rows 2000000 --loci 6 --seed 11 | awk -F'\t' 'NR == 1 || $8 <= 0.001' > "$small.tmp"
+  mv "$small.tmp" "$small"
+fi
+mkdir -p "$data/small_p001"
 : > "$work/small.list"
 for k in $(seq 1 300); do
-  [ -s "$data/small/s$k.tsv" ] || cp "$small" "$data/small/s$k.tsv"
-  echo "$data/small/s$k.tsv" >> "$work/small.list"
+  [ -s "$data/small_p001/s$k.tsv" ] || cp "$small" "$data/small_p001/s$k.tsv"
+  echo "$data/small_p001/s$k.tsv" >> "$work/small.list"
 done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 run() {

@@ -53,50 +53,6 @@ std::vector<PeakGenes> rowGenes(const GeneIndex& genes, const ScannedBatch& s,
   return out;
 }
 
-// The results table: a header row, then one row per reported peak, with the
-// lead marker's columns and the gene columns when asked for.
-class ResultsOutput : public Output {
- public:
-  ResultsOutput(const std::string& path, const std::string& input, bool lead, bool log10p,
-                const GeneIndex* genes)
-      : Output(path), input_(input), lead_(lead), log10p_(log10p), genes_(genes) {}
-
-  void add(const ScannedBatch& s) override {
-    // The gene columns are measured from the lead marker, with or without its columns.
-    const std::vector<size_t> leads =
-        lead_ || genes_ ? leadMarkers(s.batch, s.rows) : std::vector<size_t>();
-    const std::vector<PeakGenes> genes =
-        genes_ ? rowGenes(*genes_, s, leads) : std::vector<PeakGenes>();
-    for (size_t k = 0; k < s.rows.size(); ++k) {
-      text_.clear();
-      LeadColumns lead;
-      if (lead_) {
-        const size_t i = leads[k];
-        lead = LeadColumns{s.batch.Lvec[i], s.batch.ptext.at(i),
-                           s.batch.ids.size() ? s.batch.ids.at(i) : std::string_view()};
-      }
-      GeneColumns gene;
-      if (genes_) gene = geneColumns(genes[k]);
-      appendPeakRow(text_, input_, s.batch.label, s.rows[k], lead_ ? &lead : nullptr,
-                    genes_ ? &gene : nullptr);
-      file_.write(text_);
-    }
-  }
-
- private:
-  void writeHead() override {
-    text_.clear();
-    const std::string_view lead = !lead_ ? "" : log10p_ ? kLeadHeaderLog10 : kLeadHeader;
-    appendResultsHeader(text_, lead, genes_ ? kGenesHeader : "");
-    file_.write(text_);
-  }
-
-  std::string input_;
-  bool lead_, log10p_;
-  const GeneIndex* genes_;
-  std::string text_;
-};
-
 // The peaks as BED lines, named by their place in the results table.
 class BedOutput : public Output {
  public:
@@ -153,6 +109,62 @@ class LociOutput : public Output {
 };
 
 }  // namespace
+
+// The results table: a header row, then one row per reported peak, with the
+// lead marker's columns and the gene columns when asked for.
+class ResultsOutput : public Output {
+ public:
+  ResultsOutput(const std::string& path, const std::string& input, bool lead, bool log10p,
+                const GeneIndex* genes, bool keepText)
+      : Output(path),
+        input_(input),
+        lead_(lead),
+        log10p_(log10p),
+        genes_(genes),
+        keepText_(keepText) {}
+
+  // What was written, when kept (for the run's report, which would otherwise
+  // read each table back).
+  std::string takeText() { return std::move(kept_); }
+
+  void add(const ScannedBatch& s) override {
+    // The gene columns are measured from the lead marker, with or without its columns.
+    const std::vector<size_t> leads =
+        lead_ || genes_ ? leadMarkers(s.batch, s.rows) : std::vector<size_t>();
+    const std::vector<PeakGenes> genes =
+        genes_ ? rowGenes(*genes_, s, leads) : std::vector<PeakGenes>();
+    for (size_t k = 0; k < s.rows.size(); ++k) {
+      text_.clear();
+      LeadColumns lead;
+      if (lead_) {
+        const size_t i = leads[k];
+        lead = LeadColumns{s.batch.Lvec[i], s.batch.ptext.at(i),
+                           s.batch.ids.size() ? s.batch.ids.at(i) : std::string_view()};
+      }
+      GeneColumns gene;
+      if (genes_) gene = geneColumns(genes[k]);
+      appendPeakRow(text_, input_, s.batch.label, s.rows[k], lead_ ? &lead : nullptr,
+                    genes_ ? &gene : nullptr);
+      file_.write(text_);
+      if (keepText_) kept_ += text_;
+    }
+  }
+
+ private:
+  void writeHead() override {
+    text_.clear();
+    const std::string_view lead = !lead_ ? "" : log10p_ ? kLeadHeaderLog10 : kLeadHeader;
+    appendResultsHeader(text_, lead, genes_ ? kGenesHeader : "");
+    file_.write(text_);
+    if (keepText_) kept_ = text_;
+  }
+
+  std::string input_;
+  bool lead_, log10p_;
+  const GeneIndex* genes_;
+  bool keepText_;
+  std::string text_, kept_;
+};
 
 // The genomic inflation factor and the QQ plot: it takes the strengths of the
 // counted rows from the reader (they are not in the batches, which hold the
@@ -299,10 +311,13 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
   qq_ = qq.get();
   for (const PlannedOutput& p : plannedOutputs(s, results)) {
     switch (p.kind) {
-      case OutputKind::Results:
-        outputs_.push_back(
-            std::make_unique<ResultsOutput>(p.path, input, s.lead, s.read.log10p, s.geneIndex));
+      case OutputKind::Results: {
+        auto made = std::make_unique<ResultsOutput>(p.path, input, s.lead, s.read.log10p,
+                                                    s.geneIndex, !s.report.empty());
+        results_ = made.get();
+        outputs_.push_back(std::move(made));
         break;
+      }
       case OutputKind::Bed:
         outputs_.push_back(std::make_unique<BedOutput>(p.path));
         break;
@@ -326,6 +341,8 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
 }
 
 StrengthSink* OutputList::strengthSink() const { return qq_; }
+
+std::string OutputList::takeResultsText() { return results_->takeText(); }
 
 Output* OutputList::open() {
   for (const auto& o : outputs_)

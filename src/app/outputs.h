@@ -90,6 +90,7 @@ class Output {
 void reportWriteFailure(const Output& output, std::ostream& out, std::ostream& err);
 
 class QqOutput;
+class ResultsOutput;
 
 // Every output of one input, in the order they are fed: results table,
 // BED, loci, picture (the picture marks the loci, so it finishes after them),
@@ -121,9 +122,13 @@ class OutputList {
   // What takes the strengths of the counted rows from the reader (-qq);
   // null when no output needs them.
   StrengthSink* strengthSink() const;
+  // The results table as written (header and rows), kept when the run makes
+  // a report; empty otherwise.
+  std::string takeResultsText();
 
  private:
   std::vector<std::unique_ptr<Output>> outputs_;
   TempFiles* temps_;
+  ResultsOutput* results_ = nullptr;
   QqOutput* qq_ = nullptr;
 };

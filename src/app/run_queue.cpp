@@ -105,8 +105,13 @@ RunOutcome RunQueue::run() {
   for (size_t i = 0; i < n; ++i) {
     await(i);
     status = publish(i);
-    if (report_ && (status == 0 || s_.keepGoing))
-      report_->add(jobs_[i].input, jobs_[i].results, status != 0, outcomes_[i]->summary);
+    if (report_ && (status == 0 || s_.keepGoing)) {
+      const OutputList& outputs = *outcomes_[i]->outputs;
+      std::vector<std::string> written;
+      for (const auto& out : outputs.all()) written.push_back(out->path());
+      report_->addWritten(jobs_[i].input, jobs_[i].results, status != 0, outcomes_[i]->summary,
+                          outcomes_[i]->outputs->takeResultsText(), written);
+    }
     outcomes_[i].reset();
     {
       std::lock_guard<std::mutex> lock(mu_);

@@ -1,8 +1,10 @@
 #include "app/run_report.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,29 +21,32 @@ namespace fs = std::filesystem;
 namespace {
 
 bool readWhole(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  text = buf.str();
-  return true;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok) {
+    text.assign(static_cast<size_t>(st.st_size), '\0');
+    size_t got = 0;
+    for (;;) {
+      if (got == text.size()) text.resize(got + 4096);  // grown since fstat
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+  }
+  ::close(fd);
+  return ok;
 }
 
 bool isFile(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The path of target as seen from the folder, for a link that still works
-// when both are copied together.
-std::string relativeTo(const std::string& target, const std::string& folder) {
-  std::error_code ec;
-  const fs::path t = fs::weakly_canonical(fs::absolute(target, ec), ec);
-  const fs::path f = fs::weakly_canonical(fs::absolute(folder, ec), ec);
-  const fs::path rel = t.lexically_relative(f);
-  return rel.empty() ? target : rel.generic_string();
 }
 
 // A link's text as a URL: bytes that would end or change it escaped.
@@ -90,25 +95,58 @@ bool reportFolderUsable(const std::string& folder, std::ostream& out, std::ostre
   return false;
 }
 
+// The path of a file as seen from the report's folder, for a link that still
+// works when both are copied together. Folders are resolved once each: a list
+// of thousands of results mostly shares one or two.
+std::string ReportSink::relativeTo(const std::string& target) {
+  std::error_code ec;
+  auto canonicalFolder = [&](const fs::path& dir) -> const fs::path& {
+    auto [at, fresh] = canonical_.try_emplace(dir.native());
+    if (fresh) at->second = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    return at->second;
+  };
+  const fs::path t(target);
+  const fs::path parent = t.has_parent_path() ? t.parent_path() : fs::path(".");
+  const fs::path full = canonicalFolder(parent) / t.filename();
+  const fs::path rel = full.lexically_relative(canonicalFolder(folder_));
+  return rel.empty() ? target : rel.generic_string();
+}
+
 void ReportSink::add(const std::string& input, const std::string& results, bool failed,
                      const std::string& summary) {
-  ReportInput in;
-  in.name = failed ? results : input;
-  in.failed = failed;
   std::string text;
-  if (!failed && readWhole(results, text)) {
-    const size_t eol = text.find('\n');
-    const size_t body = eol == std::string::npos ? text.size() : eol + 1;
-    if (run_.header.empty()) run_.header = text.substr(0, body);
-    in.rows = text.substr(body);
+  addTable(input, results, failed, summary, !failed && readWhole(results, text) ? &text : nullptr,
+           nullptr);
+}
+
+void ReportSink::addWritten(const std::string& input, const std::string& results, bool failed,
+                            const std::string& summary, std::string text,
+                            const std::vector<std::string>& written) {
+  addTable(input, results, failed, summary, failed ? nullptr : &text, &written);
+}
+
+// text: the results table, null when there is none; written: the files in
+// place beside it when known, else they are looked for.
+void ReportSink::addTable(const std::string& input, const std::string& results, bool failed,
+                          const std::string& summary, std::string* text,
+                          const std::vector<std::string>* written) {
+  ReportInput in;
+  in.name = input;
+  in.failed = failed;
+  if (!failed && text) {
+    const size_t eol = text->find('\n');
+    const size_t body = eol == std::string::npos ? text->size() : eol + 1;
+    if (run_.header.empty()) run_.header = text->substr(0, body);
+    in.rows = text->substr(body);
     if (!in.rows.empty() && in.rows.back() != '\n') in.rows += '\n';
     in.summary = summary;
-    in.links.push_back({"results", urlOf(relativeTo(results, folder_))});
+    in.links.push_back({"results", urlOf(relativeTo(results))});
     static const std::pair<const char*, const char*> kSide[] = {
         {"bed", ".bed"}, {"picture", ".svg"}, {"QQ", ".qq.svg"}, {"loci", ".loci.tsv"}};
     for (const auto& [label, ext] : kSide)
-      if (isFile(results + ext))
-        in.links.push_back({label, urlOf(relativeTo(results + ext, folder_))});
+      if (written ? std::find(written->begin(), written->end(), results + ext) != written->end()
+                  : isFile(results + ext))
+        in.links.push_back({label, urlOf(relativeTo(results + ext))});
   } else {
     in.name = results;
     in.failed = true;

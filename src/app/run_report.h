@@ -3,6 +3,8 @@
 // same report made from finished results (-report DIR -results LIST).
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +27,11 @@ class ReportSink {
   // listed by its results file's name.
   void add(const std::string& input, const std::string& results, bool failed,
            const std::string& summary);
+  // An input the run has just put in place: its results table as written
+  // and the paths of every file it wrote, so that nothing is read back.
+  void addWritten(const std::string& input, const std::string& results, bool failed,
+                  const std::string& summary, std::string text,
+                  const std::vector<std::string>& written);
   // An input of a finished run known by its results file alone: its summary
   // line is read from RESULTS.summary.tsv; a missing results file is listed
   // as failed.
@@ -34,8 +41,14 @@ class ReportSink {
   bool write(std::ostream& out, std::ostream& err);
 
  private:
+  std::string relativeTo(const std::string& target);
+  void addTable(const std::string& input, const std::string& results, bool failed,
+                const std::string& summary, std::string* text,
+                const std::vector<std::string>* written);
+
   std::string folder_;
   RunReport run_;
+  std::map<std::string, std::filesystem::path> canonical_;  // folder -> resolved
 };
 
 // peakloom -report DIR -results LIST: the exit status.

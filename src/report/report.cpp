@@ -99,6 +99,9 @@ ReportFiles makeReport(const RunReport& run) {
   for (const ReportInput& in : run.inputs) names.push_back(in.name);
 
   // Every peak, and the rows of the page with the input by its place.
+  size_t peakBytes = run.header.size();
+  for (const ReportInput& in : run.inputs) peakBytes += in.rows.size();
+  files.peaks.reserve(peakBytes);
   files.peaks = run.header;
   std::vector<ReportPeak> peaks;
   std::string peakRows;
@@ -240,9 +243,18 @@ ReportFiles makeReport(const RunReport& run) {
     }
   }
 
-  std::string data = "{\"inputs\":[" + inputs + "],\"columns\":[" + columns + "],\"peaks\":[" +
-                     peakRows + "],\"hotspots\":[" + spots + "],\"chroms\":[" + chroms + "]}";
-  files.page =
-      std::string(kPageHead) + summary + std::string(kPageMiddle) + data + std::string(kPageTail);
+  // Put together in one piece: for thousands of inputs the page is megabytes.
+  const std::string_view parts[] = {kPageHead,   summary,
+                                    kPageMiddle, "{\"inputs\":[",
+                                    inputs,      "],\"columns\":[",
+                                    columns,     "],\"peaks\":[",
+                                    peakRows,    "],\"hotspots\":[",
+                                    spots,       "],\"chroms\":[",
+                                    chroms,      "]}",
+                                    kPageTail};
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  files.page.reserve(size);
+  for (std::string_view part : parts) files.page += part;
   return files;
 }
