@@ -88,7 +88,13 @@ PValueReader::PValueReader(double inlimit, bool log10p, bool strengthsAbove)
       strengthsAbove_(strengthsAbove),
       screened_(!log10p && !strengthsAbove),
       minStrength_(-std::log10(inlimit)),
-      screen_(inlimit) {}
+      screen_(inlimit) {
+  if (strengthsAbove_ && !log10p_) {
+    shortTexts_ = std::make_unique<std::atomic<double>[]>(kShortTexts);
+    for (size_t i = 0; i < kShortTexts; ++i)
+      shortTexts_[i].store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+  }
+}
 
 PValueFate PValueReader::convert(std::string_view text, double& strength) const {
   double value = 0.0;

@@ -1,7 +1,10 @@
 // Reading p-values, including those written below the double range.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -125,11 +128,66 @@ class PValueReader {
   PValueFate read(std::string_view text, const char* readableEnd, double& strength) const {
     // Most rows of a genome-wide file end here, unconverted.
     if (screened_ && screen_.surelyAbove(text, readableEnd)) return PValueFate::AboveLimit;
+    if (shortTexts_) {
+      const int32_t i = shortTextIndex(text, readableEnd);
+      if (i >= 0) return readShort(i, text, strength);
+    }
     return convert(text, strength);
   }
 
+  // "0.d" to "0.ddddd": a place of its own in a table of 111,110; else -1.
+  // The bytes from the end of text up to readableEnd may be read.
+  static int32_t shortTextIndex(std::string_view text, const char* readableEnd) {
+    const size_t n = text.size();
+    if (n < 3 || n > 2 + kShortDigits) return -1;
+    static constexpr int32_t kOffset[] = {0, 0, 10, 110, 1110, 11110};
+    if (readableEnd - text.data() < 8) {
+      if (text[0] != '0' || text[1] != '.') return -1;
+      int32_t v = 0;
+      for (size_t k = 2; k < n; ++k) {
+        const unsigned d = static_cast<unsigned char>(text[k]) - unsigned{'0'};
+        if (d > 9) return -1;
+        v = v * 10 + static_cast<int32_t>(d);
+      }
+      return kOffset[n - 2] + v;
+    }
+    // The eight bytes at once: the digits moved to the top bytes, the
+    // others cleared (leading zeros), then summed in pairs, fours, eights.
+    uint64_t w;
+    std::memcpy(&w, text.data(), 8);
+    if ((w & 0xFFFF) != 0x2E30) return -1;  // "0."
+    w <<= 8 * (8 - n);
+    const uint64_t live = ~uint64_t{0} << (8 * (10 - n));
+    const uint64_t x = w & live;
+    const uint64_t over = x + (0x4646464646464646 & live);
+    const uint64_t under = x - (0x3030303030303030 & live);
+    if (((over | under) & 0x8080808080808080 & live) != 0) return -1;
+    uint64_t d = under;
+    d = d * 10 + (d >> 8);
+    d = (((d & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+         (((d >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+        32;
+    return kOffset[n - 2] + static_cast<int32_t>(d);
+  }
+
  private:
+  static constexpr size_t kShortDigits = 5;
+  static constexpr size_t kShortTexts = 111110;
+
   PValueFate convert(std::string_view text, double& strength) const;
+  // A short text: its strength once it is known to lie above the limit, else
+  // converted (and remembered when it does).
+  PValueFate readShort(int32_t i, std::string_view text, double& strength) const {
+    const double known = shortTexts_[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+    if (known == known) {  // not NaN
+      strength = known;
+      return PValueFate::AboveLimit;
+    }
+    const PValueFate fate = convert(text, strength);
+    if (fate == PValueFate::AboveLimit && strength == strength)
+      shortTexts_[static_cast<size_t>(i)].store(strength, std::memory_order_relaxed);
+    return fate;
+  }
 
   double inlimit_;
   bool log10p_;
@@ -137,4 +195,10 @@ class PValueReader {
   bool screened_;       // the quick test applies
   double minStrength_;  // -log10 inlimit: the same rows as p <= inlimit
   PValueScreen screen_;
+  // With strengthsAbove, the strengths of the short texts above the limit
+  // (NaN until seen): summary statistics often give p with a few digits, so
+  // that a genome-wide file holds some ten thousand texts millions of times,
+  // each otherwise converted and its logarithm taken anew. Shared by the
+  // threads that read one input; an entry only ever takes one value.
+  std::unique_ptr<std::atomic<double>[]> shortTexts_;
 };
