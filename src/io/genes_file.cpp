@@ -395,11 +395,77 @@ GenesFile GenesParser::finish(const std::string& name) {
 
 namespace {
 
+enum class Fed { Whole, Failed, NeedsDecoding };
+
+// The lines of a source that decodes into buffers of its own, read where
+// they lie: a line that goes on into the next buffer is put together in
+// carry. Lines end as LineReader ends them (a carriage return before the
+// line feed dropped, a last line without a line feed kept, one cut short by
+// an error not). A file in UTF-16 is left to LineReader, which decodes it.
+Fed feedInPlace(ByteSource& src, GenesParser& parser) {
+  std::string carry;
+  bool first = true;
+  bool ok = true;
+  const auto emit = [&](const char* b, const char* e) {
+    if (static_cast<size_t>(e - b) > LineReader::kMaxLine) return ok = false;
+    if (e > b && e[-1] == '\r') --e;
+    parser.line(std::string_view(b, static_cast<size_t>(e - b)));
+    return true;
+  };
+  while (!parser.done()) {
+    const char* data = nullptr;
+    const long n = src.readInPlace(data);
+    if (n < 0) return Fed::Failed;
+    if (n == 0) break;
+    const char* p = data;
+    const char* const end = data + n;
+    if (first) {
+      first = false;
+      const auto* u = reinterpret_cast<const unsigned char*>(p);
+      if (n < 3 || (u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))
+        return Fed::NeedsDecoding;
+      if (u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) p += 3;
+    }
+    if (!carry.empty()) {
+      const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+      if (!nl) {
+        carry.append(p, end);
+        if (carry.size() > LineReader::kMaxLine) return Fed::Failed;
+        continue;
+      }
+      carry.append(p, static_cast<const char*>(nl));
+      if (!emit(carry.data(), carry.data() + carry.size())) return Fed::Failed;
+      carry.clear();
+      p = static_cast<const char*>(nl) + 1;
+    }
+    while (p < end && !parser.done()) {
+      const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+      if (!nl) {
+        carry.assign(p, end);
+        break;
+      }
+      if (!emit(p, static_cast<const char*>(nl))) return Fed::Failed;
+      p = static_cast<const char*>(nl) + 1;
+    }
+  }
+  if (!carry.empty() && !parser.done()) {
+    if (carry.size() > LineReader::kMaxLine) return Fed::Failed;
+    parser.line(carry);
+  }
+  return ok ? Fed::Whole : Fed::Failed;
+}
+
 // Feeds the decoded lines of the file to the parser; false when the file
 // cannot be opened or read to its end.
 bool feedLines(const std::string& path, GenesParser& parser) {
   ByteSourcePtr src = openSource(path);
   if (!src) return false;
+  if (src->inPlace()) {
+    const Fed fed = feedInPlace(*src, parser);
+    if (fed != Fed::NeedsDecoding) return fed == Fed::Whole;
+    src = openSource(path);  // from the start, through LineReader
+    if (!src) return false;
+  }
   LineReader lines(*src);
   std::string_view text;
   while (!parser.done() && lines.next(text)) parser.line(text);

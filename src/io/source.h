@@ -57,6 +57,18 @@ class ByteSource {
   // data, -1 when the file cannot be read or decoded (truncated, corrupt).
   long read(char* buf, size_t cap);
 
+  // Whether readInPlace() gives the bytes where the source decoded them.
+  virtual bool inPlace() const { return false; }
+  // Where inPlace(): the next bytes as the source holds them, for a caller
+  // that has no use for a copy. The count, 0 at the end of the data, -1 when
+  // the file cannot be read or decoded (as read()); data stays valid, with
+  // kReadPadding bytes after it that may be read, until the next call of
+  // either read.
+  long readInPlace(const char*& data) {
+    if (failed_) return -1;
+    return viewSome(data);
+  }
+
   // Whether pieces() is likely to be given: the caller then reads only a
   // little through read().
   virtual bool inPieces() const { return false; }
@@ -77,6 +89,8 @@ class ByteSource {
   ByteSource(int fd, InputFormat format) : fd_(fd), format_(format) {}
   // read(), while nothing has failed.
   virtual long readSome(char* buf, size_t cap) = 0;
+  // readInPlace(), while nothing has failed; only called where inPlace().
+  virtual long viewSome(const char*& /*data*/) { return -1; }
   // The source fails for good, for this reason.
   void fail(std::string why) {
     why_ = std::move(why);

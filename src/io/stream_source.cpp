@@ -201,3 +201,22 @@ long StreamSource::readSome(char* buf, size_t cap) {
     release(slot);
   }
 }
+
+long StreamSource::viewSome(const char*& data) {
+  for (;;) {
+    Slot& slot = held();
+    if (pos_ < slot.size) {
+      // The slot stays held, and its bytes in place, until the next call.
+      data = reinterpret_cast<const char*>(slot.data) + pos_;
+      const size_t k = slot.size - pos_;
+      pos_ = slot.size;
+      return static_cast<long>(k);
+    }
+    if (slot.last) {
+      if (!slot.failed) return 0;
+      why_ = slot.why;
+      return -1;
+    }
+    release(slot);
+  }
+}

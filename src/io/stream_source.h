@@ -26,6 +26,7 @@ class StreamSource : public ByteSource {
   ~StreamSource() override;
   // Starts the decoding thread; false (and failed) when it cannot start.
   bool start();
+  bool inPlace() const override { return true; }
 
  protected:
   // One hand-over buffer of decoded bytes.
@@ -91,6 +92,7 @@ class StreamSource : public ByteSource {
 
  private:
   long readSome(char* buf, size_t cap) override;
+  long viewSome(const char*& data) override;
 
   std::thread worker_;
 };

@@ -96,6 +96,58 @@ TEST(GenesFile, CompressedAsPlain) {
   }
 }
 
+// Compressed genes files are read where the decoder leaves the lines, which
+// puts lines that go on from one buffer into the next together: a file of
+// some megabytes must give what the same lines give read plain, whatever
+// the line ends, byte-order mark or encoding, and a cut file must fail.
+TEST(GenesFile, CompressedLinesAcrossBuffersAsPlain) {
+  std::string body;
+  for (int g = 0; g < 3000; ++g) {
+    const int start = 1000 + g * 5000;
+    body += "chr" + std::to_string(1 + g % 3) + "\tsrc\tgene\t" + std::to_string(start) + "\t" +
+            std::to_string(start + 900) + "\t.\t" + (g % 2 ? "+" : "-") + "\t.\tgene_id \"G" +
+            std::to_string(g) + "\"; gene_type \"protein_coding\"; gene_name \"N" +
+            std::to_string(g) + "\";\n";
+    // Filler between the genes, as transcripts and exons are.
+    body += "chr1\tsrc\texon\t" + std::to_string(start) + "\t" + std::to_string(start + 10) +
+            "\t.\t+\t.\tgene_id \"G" + std::to_string(g) + "\"; " + std::string(700, 'x') + "\n";
+    if (g == 1500) body += "chr1\tsrc\texon\t5\t9\t.\t+\t.\t" + std::string(1500000, 'y') + "\n";
+    if (g == 2000) body += "a line that fits no layout\n";
+  }
+  std::string crlf;
+  for (const std::string& line : splitLines(body)) crlf += line + "\r\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : body) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"lf", body},
+      {"crlf", crlf},
+      {"bom", "\xef\xbb\xbf" + body},
+      {"no last line feed", body + "chr2\tsrc\tgene\t5\t50\t.\t+\t.\tgene_name \"LAST\";"},
+      {"utf16", utf16},
+  };
+  TempDir dir;
+  for (const auto& [what, text] : cases) {
+    writeFile(dir.file("plain.gtf"), text);
+    writeFile(dir.file("packed.gtf.gz"), gzipOf(text));
+    const GenesFile want = readGenesFile(dir.file("plain.gtf"), "g", allTypes());
+    const GenesFile got = readGenesFile(dir.file("packed.gtf.gz"), "g", allTypes());
+    ASSERT_EQ(want.error, "") << what;
+    EXPECT_GE(want.genes.size(), 3000u) << what;
+    EXPECT_EQ(got.error, "") << what;
+    EXPECT_EQ(places(got), places(want)) << what;
+    EXPECT_EQ(got.skippedLines, want.skippedLines) << what;
+    EXPECT_EQ(got.firstSkippedLine, want.firstSkippedLine) << what;
+    EXPECT_EQ(got.firstSkipped, want.firstSkipped) << what;
+  }
+  const std::string packed = gzipOf(body);
+  writeFile(dir.file("cut.gtf.gz"), packed.substr(0, packed.size() / 2));
+  EXPECT_EQ(readGenesFile(dir.file("cut.gtf.gz"), "cut.gtf.gz", allTypes()).error,
+            "Cannot read genes file cut.gtf.gz");
+}
+
 TEST(GenesFile, TypesKept) {
   GeneTypes lnc, both, unknown;
   ASSERT_TRUE(parseGeneTypes("lncRNA", lnc));
