@@ -10,15 +10,6 @@
 
 namespace {
 
-// Histogram bins: a strength's bit pattern without its low 42 mantissa bits,
-// which orders positive doubles; the 10 bits left make bins about a
-// thousandth of the strength wide. Bin 0 holds everything below 2^-20 (p
-// within 3e-6 of 1), the last everything from 2^14 on.
-constexpr int kHistShift = 42;
-constexpr uint64_t kHistFirst = std::bit_cast<uint64_t>(0x1p-20) >> kHistShift;
-constexpr uint64_t kHistLast = std::bit_cast<uint64_t>(0x1p14) >> kHistShift;
-constexpr size_t kHistBins = kHistLast - kHistFirst + 2;
-
 // The window stays where the chi-square quantile of a strength is finite.
 constexpr int64_t kLastFirstCell = 20000000 - StrengthTally::kWindowCells;
 
@@ -73,11 +64,6 @@ StrengthTally::StrengthTally(size_t topCount) : hist_(kHistBins), topCount_(topC
   top_.reserve(topCount_);
   warm_.reserve(kWarmValues);
   if (topCount_ == 0) topMin_ = std::numeric_limits<double>::infinity();
-}
-
-size_t StrengthTally::histBin(double s) {
-  const uint64_t key = std::bit_cast<uint64_t>(s) >> kHistShift;
-  return key < kHistFirst ? 0 : static_cast<size_t>(std::min(key, kHistLast) - kHistFirst + 1);
 }
 
 double StrengthTally::histLower(size_t bin) const {

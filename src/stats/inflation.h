@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -91,7 +92,18 @@ class StrengthTally {
   };
   static constexpr double kGridPerUnit = 1e5;
 
-  static size_t histBin(double s);
+  // Histogram bins: a strength's bit pattern without its low 42 mantissa
+  // bits, which orders positive doubles; the 10 bits left make bins about a
+  // thousandth of the strength wide. Bin 0 holds everything below 2^-20 (p
+  // within 3e-6 of 1), the last everything from 2^14 on.
+  static constexpr int kHistShift = 42;
+  static constexpr uint64_t kHistFirst = std::bit_cast<uint64_t>(0x1p-20) >> kHistShift;
+  static constexpr uint64_t kHistLast = std::bit_cast<uint64_t>(0x1p14) >> kHistShift;
+  static constexpr size_t kHistBins = kHistLast - kHistFirst + 2;
+  static size_t histBin(double s) {
+    const uint64_t key = std::bit_cast<uint64_t>(s) >> kHistShift;
+    return key < kHistFirst ? 0 : static_cast<size_t>(std::min(key, kHistLast) - kHistFirst + 1);
+  }
   double histLower(size_t bin) const;
   void keepTop(double s);
   bool settled() const { return !edges_.empty(); }
