@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 BgzfSource::BgzfSource(int fd, std::unique_ptr<Decoder> decoder, std::string head,
                        const SourceSizes& sizes, bool hugeBuffers)
@@ -41,6 +42,13 @@ bool fitsItsData(const unsigned char* member, size_t blockSize, size_t headerSiz
     if (bgzfMember(p, static_cast<size_t>(end - p), b, h) == 1) return false;
   }
   return true;
+}
+
+// Whether the member inflates whole to exactly its stated size.
+bool inflatesWhole(const unsigned char* member, size_t blockSize, size_t headerSize) {
+  std::vector<unsigned char> out(kBgzfMaxBlock + kReadPadding);
+  size_t made = 0;
+  return inflateBgzfMember(member, blockSize, headerSize, out.data(), kBgzfMaxBlock, made);
 }
 
 }  // namespace
@@ -120,8 +128,13 @@ void BgzfSource::decodeAhead() {
         // A member cut short, or one whose stated size runs past the file's
         // end, is read on as a stream (as one thread reads it): a cut member
         // then gives what it holds before the cut, a wrong size is no error.
+        // The last member is also inflated here once: bytes after its gzip
+        // data within the size it states (a size one too large at the
+        // file's end) are read on as a stream reads them, as one thread
+        // reads them, rather than failing the member as damaged.
         if (member == 0 || rest != blockSize ||
-            !fitsItsData(buf.data() + at, blockSize, headerSize, true)) {
+            !fitsItsData(buf.data() + at, blockSize, headerSize, true) ||
+            !inflatesWhole(buf.data() + at, blockSize, headerSize)) {
           notBgzf = true;
           break;
         }

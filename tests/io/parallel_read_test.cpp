@@ -195,18 +195,24 @@ TEST(ParallelRead, BgzfWrongSizesAndCutsAsOneThreadReadsThem) {
   struct Case {
     const char* what;
     std::string bytes;
-    bool whole;
+    const char* error;  // how one thread's reading ends; null: whole
   };
+  const char* const cut = "the gzip data end early";
   const Case cases[] = {
-      {"10 bytes too large", withSize(5, sizeOf(5) + 10), true},
-      {"10 bytes too small", withSize(5, sizeOf(5) - 10), true},
-      {"0xffff", withSize(5, 0x10000), true},
-      {"covering the next member", withSize(5, sizeOf(5) + sizeOf(6)), true},
-      {"on the last member", withSize(last, sizeOf(last) + 10), true},
-      {"on the end-of-file member", withSize(last + 1, 100), true},
-      {"cut inside a member", bgz.substr(0, starts[7] + 30), false},
-      {"cut inside a member's header", bgz.substr(0, starts[7] + 5), false},
-      {"cut inside the last member", bgz.substr(0, starts[last] + 30), false},
+      {"10 bytes too large", withSize(5, sizeOf(5) + 10), nullptr},
+      {"10 bytes too small", withSize(5, sizeOf(5) - 10), nullptr},
+      {"0xffff", withSize(5, 0x10000), nullptr},
+      {"covering the next member", withSize(5, sizeOf(5) + sizeOf(6)), nullptr},
+      {"on the last member", withSize(last, sizeOf(last) + 10), nullptr},
+      {"on the end-of-file member", withSize(last + 1, 100), nullptr},
+      {"cut inside a member", bgz.substr(0, starts[7] + 30), cut},
+      {"cut inside a member's header", bgz.substr(0, starts[7] + 5), cut},
+      {"cut inside the last member", bgz.substr(0, starts[last] + 30), cut},
+      // One byte too large, and the file cut right after that byte: the
+      // size fits the file, the gzip data end a byte before it.
+      {"one too large up to the file's end",
+       withSize(last, sizeOf(last) + 1).substr(0, starts[last] + sizeOf(last) + 1),
+       "unexpected bytes after the gzip data"},
   };
   TempDir dir;
   writeFile(dir.file("plain"), text);
@@ -217,10 +223,10 @@ TEST(ParallelRead, BgzfWrongSizesAndCutsAsOneThreadReadsThem) {
     writeFile(dir.file("in"), c.bytes);
     s.readThreads = 1;
     const std::string one = readAll(dir.file("in"), s);
-    if (c.whole) {
+    if (!c.error) {
       EXPECT_EQ(one, whole) << c.what;
     } else {
-      EXPECT_NE(one.find("the gzip data end early"), std::string::npos) << c.what << one;
+      EXPECT_NE(one.find(c.error), std::string::npos) << c.what << one;
     }
     for (int threads : {2, 3}) {
       for (size_t decoded : {size_t{1}, size_t{256} << 10}) {
