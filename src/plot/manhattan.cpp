@@ -26,7 +26,7 @@ Manhattan::Manhattan(const PlotSettings& s, const std::vector<PlotChromosome>& c
   layOutWords();
 }
 
-const ChromBlock* Manhattan::blockFor(const std::string& chrom) const {
+const ChromBlock* Manhattan::blockFor(std::string_view chrom) const {
   const auto it = blockOf_.find(chrom);
   return it == blockOf_.end() ? nullptr : &blocks_[it->second];
 }
@@ -306,29 +306,61 @@ void Manhattan::drawMarkers(std::string& out) const {
 }
 
 // Significant loci: the ones without a peak stand out, with a dotted drop
-// line to their lead marker, and are drawn over the others.
+// line to their lead marker, and are drawn over the others. Loci of a kind
+// falling in the same pixel column share one mark, that of the strongest
+// (the first on ties), so that the picture stays small whatever the input.
 void Manhattan::drawLoci(std::string& out) const {
+  struct Mark {
+    double x;
+    size_t locus, count;
+  };
+  std::vector<Mark> marks;
+  std::unordered_map<int64_t, size_t> column;
   for (int pass = 0; pass < 2; ++pass) {
-    for (const auto& l : loci_) {
+    marks.clear();
+    column.clear();
+    for (size_t i = 0; i < loci_.size(); ++i) {
+      const PlotLocus& l = loci_[i];
       if (l.hasPeak != (pass == 0)) continue;
       const ChromBlock* b = blockFor(l.chrom);
       if (!b) continue;
       const double x = b->x(static_cast<int32_t>((static_cast<int64_t>(l.start) + l.end) / 2));
-      std::string tip =
-          l.hasPeak ? "significant locus with a peak" : "significant locus WITHOUT a peak";
-      tip += kMiddot;
+      const auto [at, added] = column.emplace(std::llround(x), marks.size());
+      if (added) {
+        marks.push_back(Mark{x, i, 1});
+        continue;
+      }
+      Mark& m = marks[at->second];
+      ++m.count;
+      if (l.leadStrength > loci_[m.locus].leadStrength) {
+        m.x = x;
+        m.locus = i;
+      }
+    }
+    for (const Mark& m : marks) {
+      const PlotLocus& l = loci_[m.locus];
+      std::string tip;
+      if (m.count > 1) {
+        appendInt(tip, static_cast<int64_t>(m.count));
+        tip += l.hasPeak ? " significant loci with a peak" : " significant loci WITHOUT a peak";
+        tip += kMiddot;
+        tip += "strongest ";
+      } else {
+        tip = l.hasPeak ? "significant locus with a peak" : "significant locus WITHOUT a peak";
+        tip += kMiddot;
+      }
       tip += rangeText(l.chrom, l.start, l.end);
       tip += kMiddot;
       tip += "lead -log10 p ";
       tip += value4(l.leadStrength);
       if (l.hasPeak) {
-        triangleMark(out, x, kLociY, 3.5, "#bbb", "locus-peak", tip);
+        triangleMark(out, m.x, kLociY, 3.5, "#bbb", "locus-peak", tip);
       } else {
         if (std::isfinite(l.leadStrength) && l.leadStrength > ys_.lo)
-          line(out, x, kLociY + 1, x, ys_.y(l.leadStrength),
+          line(out, m.x, kLociY + 1, m.x, ys_.y(l.leadStrength),
                std::string("stroke=\"") + kNoPeakColour +
                    "\" stroke-width=\"1\" stroke-dasharray=\"2 2\"");
-        triangleMark(out, x, kLociY, 5, kNoPeakColour, "locus-nopeak", tip);
+        triangleMark(out, m.x, kLociY, 5, kNoPeakColour, "locus-nopeak", tip);
       }
     }
   }

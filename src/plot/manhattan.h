@@ -29,7 +29,7 @@ class Manhattan {
   void layOutMarkers();
   void layOutWords();
   void layOutGeneNames(const Skyline& sky);
-  const ChromBlock* blockFor(const std::string& chrom) const;
+  const ChromBlock* blockFor(std::string_view chrom) const;
   // The y of what lies dy under the axis, below the chromosome labels.
   double below(double dy) const { return kDataBottom + shift_ + dy; }
 

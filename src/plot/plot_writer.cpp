@@ -21,9 +21,9 @@ PlotWriter::PlotWriter(PlotSettings settings)
 void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
                      const std::vector<PeakDetail>& details, int64_t firstRow,
                      const std::vector<PlotPeakGenes>* genes) {
-  auto [at, added] = index_.emplace(batch.label, chroms_.size());
-  if (added) chroms_.push_back(PlotChromosome{batch.label, {}});
-  std::vector<PlotPoint>& points = chroms_[at->second].points;
+  const uint32_t label = labels_.add(batch.label);
+  if (label == chroms_.size()) chroms_.push_back(PlotChromosome{batch.label, {}});
+  std::vector<PlotPoint>& points = chroms_[label].points;
   points.reserve(points.size() + batch.size());
   for (size_t i = 0; i < batch.size(); ++i)
     points.push_back(PlotPoint{batch.Lvec[i], static_cast<float>(batch.Svec[i])});
@@ -58,6 +58,14 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
     if (g) p.genes = g->window;
     panels_.push_back(std::move(p));
   }
+}
+
+void PlotWriter::addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
+                          double leadStrength) {
+  // Loci come from the batches the picture was given: their labels are known.
+  const uint32_t label = labels_.find(chrom);
+  if (label == LabelTable::kNone) return;
+  loci_.push_back(PlotLocus{chroms_[label].label, start, end, hasPeak, leadStrength});
 }
 
 void PlotWriter::compact() {

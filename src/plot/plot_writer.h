@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "base/batch.h"
+#include "base/label_table.h"
 #include "base/peak_detail.h"
 #include "base/peak_row.h"
 #include "plot/document.h"
@@ -23,8 +24,10 @@ class PlotWriter {
   void add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
            const std::vector<PeakDetail>& details, int64_t firstRow,
            const std::vector<PlotPeakGenes>* genes = nullptr);
-  // Loci to mark (genome-wide significant ones, those without a peak stand out).
-  void addLoci(std::vector<PlotLocus> loci) { loci_ = std::move(loci); }
+  // A locus to mark (a genome-wide significant one; those without a peak
+  // stand out), once every batch is in.
+  void addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
+                double leadStrength);
   // The genomic inflation factor as written, for the heading.
   void setLambdaText(std::string text) { settings_.lambdaText = std::move(text); }
 
@@ -35,11 +38,11 @@ class PlotWriter {
   void compact();
 
   PlotSettings settings_;
-  std::vector<PlotChromosome> chroms_;  // by order of first appearance
-  std::unordered_map<std::string, size_t> index_;
+  LabelTable labels_;
+  std::vector<PlotChromosome> chroms_;  // by label, in order of first appearance
   size_t points_ = 0;
   size_t compactAt_;
   std::vector<PlotPeak> peaks_;
   std::vector<PlotPanel> panels_;
-  std::vector<PlotLocus> loci_;
+  std::vector<PlotLocus> loci_;  // their labels view chroms_
 };
