@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "plot/labels.h"
@@ -15,6 +14,14 @@
 #include "plot/plot_data.h"
 
 namespace plot {
+
+// The chromosomes left to right, and their blocks as the plot lays them out
+// (indexed like chroms).
+std::vector<size_t> plotOrder(const std::vector<PlotChromosome>& chroms);
+std::vector<ChromBlock> plotBlocks(const std::vector<PlotChromosome>& chroms,
+                                   const std::vector<size_t>& order);
+// The x of a locus's mark on its chromosome's block.
+double locusX(const ChromBlock& block, int32_t start, int32_t end);
 
 class Manhattan {
  public:
@@ -30,6 +37,8 @@ class Manhattan {
   void layOutWords();
   void layOutGeneNames(const Skyline& sky);
   const ChromBlock* blockFor(std::string_view chrom) const;
+  // The index of chrom in chroms_, or chroms_.size() when it has none.
+  size_t chromOf(std::string_view chrom) const;
   // The y of what lies dy under the axis, below the chromosome labels.
   double below(double dy) const { return kDataBottom + shift_ + dy; }
 
@@ -49,7 +58,9 @@ class Manhattan {
   std::vector<size_t> order_;       // chromosomes left to right
   std::vector<ChromBlock> blocks_;  // indexed like chroms_
   std::vector<int> colour_;         // 0 or 1, alternating left to right
-  std::unordered_map<std::string_view, size_t> blockOf_;
+  // Chromosome by label: open addressing on index + 1 (0: empty), a few
+  // bytes a label however many there are.
+  std::vector<uint32_t> blockOf_;
   double lo_ = 0;  // the axis start
   YScale ys_;
   std::vector<double> ticks_;

@@ -66,6 +66,9 @@ struct PlotLocus {
   int32_t start, end;
   bool hasPeak;
   double leadStrength;
+  // Loci of its kind in its pixel column, which this one, the strongest,
+  // stands for.
+  size_t count = 1;
 };
 
 struct PlotSettings {

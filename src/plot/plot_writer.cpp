@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "plot/manhattan.h"
+
 namespace {
 
 // Past this many points the markers are merged into cells far finer than any
@@ -65,7 +67,19 @@ void PlotWriter::addLocus(std::string_view chrom, int32_t start, int32_t end, bo
   // Loci come from the batches the picture was given: their labels are known.
   const uint32_t label = labels_.find(chrom);
   if (label == LabelTable::kNone) return;
-  loci_.push_back(PlotLocus{chroms_[label].label, start, end, hasPeak, leadStrength});
+  if (blocks_.empty()) blocks_ = plot::plotBlocks(chroms_, plot::plotOrder(chroms_));
+  const int64_t column = std::llround(plot::locusX(blocks_[label], start, end));
+  const auto [at, added] = lociAt_.emplace(2 * column + (hasPeak ? 1 : 0), loci_.size());
+  const PlotLocus l{chroms_[label].label, start, end, hasPeak, leadStrength};
+  if (added) {
+    loci_.push_back(l);
+    return;
+  }
+  // The strongest stands for the others, the first on ties.
+  PlotLocus& m = loci_[at->second];
+  const size_t count = m.count + 1;
+  if (leadStrength > m.leadStrength) m = l;
+  m.count = count;
 }
 
 void PlotWriter::compact() {
@@ -90,7 +104,11 @@ void PlotWriter::compact() {
   }
 }
 
-std::string PlotWriter::svg() const {
+std::string PlotWriter::svg() {
+  // What placed the loci: its room is better spent on the drawing.
+  labels_ = LabelTable{};
+  blocks_ = {};
+  lociAt_ = {};
   std::string out;
   appendPlotSvg(out, settings_, chroms_, peaks_, panels_, loci_);
   return out;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/batch.h"
@@ -13,6 +14,7 @@
 #include "base/peak_detail.h"
 #include "base/peak_row.h"
 #include "plot/document.h"
+#include "plot/layout.h"
 
 class PlotWriter {
  public:
@@ -31,8 +33,8 @@ class PlotWriter {
   // The genomic inflation factor as written, for the heading.
   void setLambdaText(std::string text) { settings_.lambdaText = std::move(text); }
 
-  // The whole document.
-  std::string svg() const;
+  // The whole document; nothing can be added after it.
+  std::string svg();
 
  private:
   void compact();
@@ -44,5 +46,9 @@ class PlotWriter {
   size_t compactAt_;
   std::vector<PlotPeak> peaks_;
   std::vector<PlotPanel> panels_;
-  std::vector<PlotLocus> loci_;  // their labels view chroms_
+  // The loci merged by kind and pixel column as they come (their labels view
+  // chroms_), with the blocks that place them.
+  std::vector<PlotLocus> loci_;
+  std::vector<ChromBlock> blocks_;
+  std::unordered_map<int64_t, size_t> lociAt_;
 };
