@@ -16,4 +16,5 @@
 // them as numbers. Labels of the same rank keep their given order.
 std::vector<size_t> genomeOrder(const std::vector<std::string>& labels);
 // The same for count labels given one at a time, without copies of them.
-std::vector<size_t> genomeOrder(size_t count, const std::function<std::string_view(size_t)>& labelAt);
+std::vector<size_t> genomeOrder(size_t count,
+                                const std::function<std::string_view(size_t)>& labelAt);

@@ -11,7 +11,7 @@ constexpr size_t kFirstSlots = 64;
 uint32_t LabelTable::add(std::string_view label) {
   if (2 * (text_.size() + 1) > slots_.size()) grow();
   const size_t mask = slots_.size() - 1;
-  for (size_t k = std::hash<std::string_view>{}(label) & mask;; k = (k + 1) & mask) {
+  for (size_t k = std::hash<std::string_view>{}(label)&mask;; k = (k + 1) & mask) {
     if (slots_[k] == 0) {
       text_.push(label);
       slots_[k] = static_cast<uint32_t>(text_.size());
@@ -24,7 +24,7 @@ uint32_t LabelTable::add(std::string_view label) {
 uint32_t LabelTable::find(std::string_view label) const {
   if (slots_.empty()) return kNone;
   const size_t mask = slots_.size() - 1;
-  for (size_t k = std::hash<std::string_view>{}(label) & mask;; k = (k + 1) & mask) {
+  for (size_t k = std::hash<std::string_view>{}(label)&mask;; k = (k + 1) & mask) {
     if (slots_[k] == 0) return kNone;
     if (text_.at(slots_[k] - 1) == label) return slots_[k] - 1;
   }

@@ -49,7 +49,7 @@ Manhattan::Manhattan(const PlotSettings& s, const std::vector<PlotChromosome>& c
 
 size_t Manhattan::chromOf(std::string_view chrom) const {
   const size_t mask = blockOf_.size() - 1;
-  for (size_t k = std::hash<std::string_view>{}(chrom) & mask;; k = (k + 1) & mask) {
+  for (size_t k = std::hash<std::string_view>{}(chrom)&mask;; k = (k + 1) & mask) {
     if (blockOf_[k] == 0) return chroms_.size();
     if (chroms_[blockOf_[k] - 1].label == chrom) return blockOf_[k] - 1;
   }
