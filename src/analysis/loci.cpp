@@ -78,7 +78,7 @@ void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOr
   };
 
   size_t o = range.first;
-  const size_t oEnd = range.first + range.count;
+  const size_t oEnd = size_t{range.first} + range.count;
   size_t m = 0;
   while (o < oEnd || m < sig_.size()) {
     const bool fromOld = o < oEnd && (m == sig_.size() || spans_[o].start <= batch.Lvec[sig_[m]]);
@@ -94,7 +94,7 @@ void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOr
   }
   close();
   dead_ += range.count;
-  range.first = first;
+  range.first = static_cast<uint32_t>(first);
   range.count = static_cast<uint32_t>(spans_.size() - first);
 }
 
@@ -104,11 +104,11 @@ void LociFinder::compact() {
   spans.reserve(spans_.size() - dead_);
   for (Range& r : ranges_) {
     const size_t first = spans.size();
-    for (size_t k = r.first; k < r.first + r.count; ++k) {
+    for (size_t k = r.first; k < size_t{r.first} + r.count; ++k) {
       spans.push_back(spans_[k]);
       texts.push(texts_.at(k));
     }
-    r.first = first;
+    r.first = static_cast<uint32_t>(first);
   }
   spans_ = std::move(spans);
   texts_ = std::move(texts);
@@ -131,7 +131,7 @@ void LociFinder::forEach(const std::function<void(const Locus&)>& visit) const {
     const Range& r = ranges_[label];
     if (r.count == 0) continue;
     l.chrom.assign(labels_.at(label));
-    for (size_t k = r.first; k < r.first + r.count; ++k) {
+    for (size_t k = r.first; k < size_t{r.first} + r.count; ++k) {
       const Span& s = spans_[k];
       l.start = s.start;
       l.end = s.end;

@@ -45,6 +45,8 @@ class LociFinder {
   // Every locus, chromosomes in order of first appearance, by position.
   void forEach(const std::function<void(const Locus&)>& visit) const;
   std::vector<Locus> loci() const;
+  // Lets every locus go, with the room they took.
+  void clear() { *this = LociFinder(minStrength_, window_); }
 
  private:
   // A locus without its texts: those are entry k of texts_ for spans_[k],
@@ -63,7 +65,7 @@ class LociFinder {
     double max;
   };
   struct Range {
-    size_t first = 0;
+    uint32_t first = 0;  // far more loci than memory could hold
     uint32_t count = 0;
   };
   void mergeInto(Range& range, const ChromBatch& batch, size_t firstOrder);

@@ -81,8 +81,9 @@ class LociOutput : public Output {
 
   void add(const ScannedBatch& s) override { finder_.add(s.batch, s.rows, s.firstRow); }
   void addSummary(std::string& line) const override { appendLociFields(line, summary_, log10p_); }
-  // Every locus, once the input is read.
-  const LociFinder& finder() const { return finder_; }
+  // The picture that marks the loci: it is finished after this output, which
+  // hands it each locus as it writes the table and then lets the loci go.
+  void markOn(PlotWriter* plot) { plot_ = plot; }
 
  private:
   void writeEnd() override {
@@ -99,12 +100,14 @@ class LociOutput : public Output {
       appendLocusRow(text,
                      LocusColumns{l.chrom, l.start, l.end, l.markers, l.leadPos, l.leadP, l.leadId,
                                   &l.peaks, l.maxPeak, genes_ ? &columns : nullptr});
+      if (plot_) plot_->addLocus(l.chrom, l.start, l.end, !l.peaks.empty(), l.leadStrength);
       if (text.size() >= kPiece) {
         file_.write(text);
         text.clear();
       }
     });
     file_.write(text);
+    finder_.clear();
   }
 
   static constexpr size_t kPiece = size_t{1} << 20;
@@ -112,6 +115,7 @@ class LociOutput : public Output {
   bool log10p_;
   const GeneIndex* genes_;
   LociSummary summary_;
+  PlotWriter* plot_ = nullptr;
 };
 
 }  // namespace
@@ -224,14 +228,15 @@ namespace {
 class PictureOutput : public Output {
  public:
   PictureOutput(const std::string& path, const Settings& s, const std::string& input,
-                const LociOutput* loci, const QqOutput* qq)
-      : Output(path), loci_(loci), genes_(s.geneIndex), qq_(qq) {
+                LociOutput* loci, const QqOutput* qq)
+      : Output(path), genes_(s.geneIndex), qq_(qq) {
     PlotSettings ps;
     ps.minStrength = -std::log10(s.read.inlimit);
     ps.peakLimit = s.scan.PeakThreshold;
     ps.title = input;
     ps.genes = genes_ != nullptr;
     plot_ = std::make_unique<PlotWriter>(ps);
+    if (loci) loci->markOn(plot_.get());
   }
 
   void add(const ScannedBatch& s) override {
@@ -264,15 +269,10 @@ class PictureOutput : public Output {
  private:
   void writeEnd() override {
     if (qq_) plot_->setLambdaText(qq_->lambda().text());
-    if (loci_)
-      loci_->finder().forEach([&](const Locus& l) {
-        plot_->addLocus(l.chrom, l.start, l.end, !l.peaks.empty(), l.leadStrength);
-      });
     file_.write(plot_->svg());
     plot_.reset();  // what it gathered is no longer needed
   }
 
-  const LociOutput* loci_;
   const GeneIndex* genes_;
   const QqOutput* qq_;
   std::unique_ptr<PlotWriter> plot_;
