@@ -44,15 +44,13 @@ void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOr
   size_t leadAt = 0;
   std::string text;
   const auto close = [&] {
-    if (leadOld) {
-      text.assign(texts_.at(leadAt));
-    } else {
+    if (!leadOld) {
       text.assign(batch.ptext.at(leadAt));
       cur.pLength = static_cast<uint32_t>(text.size());
       if (batch.ids.size()) text.append(batch.ids.at(leadAt));
+      cur.text = texts_.push(text);
     }
     spans_.push_back(cur);
-    texts_.push(text);
   };
   // One item: a locus or a marker, as a span of its own.
   const auto take = [&](const Span& item, bool old, size_t at) {
@@ -65,6 +63,7 @@ void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOr
         cur.leadStrength = item.leadStrength;
         cur.leadOrder = item.leadOrder;
         cur.pLength = item.pLength;
+        cur.text = item.text;
         leadOld = old;
         leadAt = at;
       }
@@ -88,8 +87,9 @@ void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOr
       ++o;
     } else {
       const uint32_t i = sig_[m++];
-      take(Span{batch.Lvec[i], batch.Lvec[i], batch.Lvec[i], 0, 1, batch.Svec[i], firstOrder + i},
-           false, i);
+      take(
+          Span{batch.Lvec[i], batch.Lvec[i], batch.Lvec[i], 0, 1, batch.Svec[i], firstOrder + i, 0},
+          false, i);
     }
   }
   close();
@@ -99,14 +99,13 @@ void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOr
 }
 
 void LociFinder::compact() {
-  std::vector<Span> spans;
-  TextColumn texts;
-  spans.reserve(spans_.size() - dead_);
+  std::deque<Span> spans;
+  TextStore texts;
   for (Range& r : ranges_) {
     const size_t first = spans.size();
     for (size_t k = r.first; k < size_t{r.first} + r.count; ++k) {
       spans.push_back(spans_[k]);
-      texts.push(texts_.at(k));
+      spans.back().text = texts.push(texts_.at(spans_[k].text));
     }
     r.first = static_cast<uint32_t>(first);
   }
@@ -138,7 +137,7 @@ void LociFinder::forEach(const std::function<void(const Locus&)>& visit) const {
       l.markers = s.markers;
       l.leadPos = s.leadPos;
       l.leadStrength = s.leadStrength;
-      const std::string_view text = texts_.at(k);
+      const std::string_view text = texts_.at(s.text);
       l.leadP.assign(text.substr(0, s.pLength));
       l.leadId.assign(text.substr(s.pLength));
       l.peaks.clear();

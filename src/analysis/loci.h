@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,14 +50,14 @@ class LociFinder {
   void clear() { *this = LociFinder(minStrength_, window_); }
 
  private:
-  // A locus without its texts: those are entry k of texts_ for spans_[k],
-  // the lead's p text followed by its name.
+  // A locus; its lead's p text followed by its name is text in texts_.
   struct Span {
     int32_t start, end, leadPos;
     uint32_t pLength;
     int64_t markers;
     double leadStrength;
     size_t leadOrder;  // file order
+    uint64_t text;
   };
   struct Peak {
     uint32_t label;
@@ -76,8 +77,10 @@ class LociFinder {
   size_t seen_ = 0;
   LabelTable labels_;
   std::vector<Range> ranges_;  // by label
-  std::vector<Span> spans_;    // each label's loci together, by position
-  TextColumn texts_;
+  // Each label's loci together, by position; in blocks, so that growing
+  // never holds two copies of them.
+  std::deque<Span> spans_;
+  TextStore texts_;
   size_t dead_ = 0;  // spans left behind by a label seen again
   std::vector<Peak> peaks_;
   std::vector<uint32_t> sig_;  // working: the batch's significant markers

@@ -33,26 +33,17 @@ Manhattan::Manhattan(const PlotSettings& s, const std::vector<PlotChromosome>& c
   blocks_ = plotBlocks(chroms, order_);
   colour_.resize(chroms.size());
   for (size_t k = 0; k < order_.size(); ++k) colour_[order_[k]] = static_cast<int>(k % 2);
-  size_t slots = 64;
-  while (slots < 2 * chroms.size()) slots *= 2;
-  blockOf_.assign(slots, 0);
-  for (size_t i = 0; i < chroms.size(); ++i) {
-    size_t k = std::hash<std::string_view>{}(chroms[i].label) & (slots - 1);
-    while (blockOf_[k] != 0 && chroms[blockOf_[k] - 1].label != chroms[i].label)
-      k = (k + 1) & (slots - 1);
-    if (blockOf_[k] == 0) blockOf_[k] = static_cast<uint32_t>(i + 1);
-  }
+  const auto labelAt = [&](uint32_t i) { return std::string_view(chroms[i].label); };
+  for (const PlotChromosome& c : chroms) blockOf_.insert(c.label, labelAt);
   layOutScale();
   layOutMarkers();
   layOutWords();
 }
 
 size_t Manhattan::chromOf(std::string_view chrom) const {
-  const size_t mask = blockOf_.size() - 1;
-  for (size_t k = std::hash<std::string_view>{}(chrom)&mask;; k = (k + 1) & mask) {
-    if (blockOf_[k] == 0) return chroms_.size();
-    if (chroms_[blockOf_[k] - 1].label == chrom) return blockOf_[k] - 1;
-  }
+  const uint32_t i =
+      blockOf_.find(chrom, [&](uint32_t k) { return std::string_view(chroms_[k].label); });
+  return i == LabelIndex::kNone ? chroms_.size() : i;
 }
 
 const ChromBlock* Manhattan::blockFor(std::string_view chrom) const {

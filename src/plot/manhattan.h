@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/label_table.h"
 #include "plot/labels.h"
 #include "plot/layout.h"
 #include "plot/page.h"
@@ -58,10 +59,8 @@ class Manhattan {
   std::vector<size_t> order_;       // chromosomes left to right
   std::vector<ChromBlock> blocks_;  // indexed like chroms_
   std::vector<int> colour_;         // 0 or 1, alternating left to right
-  // Chromosome by label: open addressing on index + 1 (0: empty), a few
-  // bytes a label however many there are.
-  std::vector<uint32_t> blockOf_;
-  double lo_ = 0;  // the axis start
+  LabelIndex blockOf_;              // chromosomes by label
+  double lo_ = 0;                   // the axis start
   YScale ys_;
   std::vector<double> ticks_;
   size_t total_ = 0, shown_ = 0;  // markers read, and those drawn
