@@ -23,8 +23,12 @@ PlotWriter::PlotWriter(PlotSettings settings)
 void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
                      const std::vector<PeakDetail>& details, int64_t firstRow,
                      const std::vector<PlotPeakGenes>* genes) {
-  const uint32_t label = labels_.add(batch.label);
-  if (label == chroms_.size()) chroms_.push_back(PlotChromosome{batch.label, {}});
+  uint32_t label = index_.find(batch.label, labelAt());
+  if (label == LabelIndex::kNone) {
+    label = static_cast<uint32_t>(chroms_.size());
+    index_.insert(batch.label, labelAt());
+    chroms_.push_back(PlotChromosome{batch.label, {}});
+  }
   std::vector<PlotPoint>& points = chroms_[label].points;
   points.reserve(points.size() + batch.size());
   for (size_t i = 0; i < batch.size(); ++i)
@@ -65,8 +69,8 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
 void PlotWriter::addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
                           double leadStrength) {
   // Loci come from the batches the picture was given: their labels are known.
-  const uint32_t label = labels_.find(chrom);
-  if (label == LabelTable::kNone) return;
+  const uint32_t label = index_.find(chrom, labelAt());
+  if (label == LabelIndex::kNone) return;
   if (blocks_.empty()) blocks_ = plot::plotBlocks(chroms_, plot::plotOrder(chroms_));
   const int64_t column = std::llround(plot::locusX(blocks_[label], start, end));
   const auto [at, added] = lociAt_.emplace(2 * column + (hasPeak ? 1 : 0), loci_.size());
@@ -106,7 +110,7 @@ void PlotWriter::compact() {
 
 std::string PlotWriter::svg() {
   // What placed the loci: its room is better spent on the drawing.
-  labels_ = LabelTable{};
+  index_ = LabelIndex{};
   blocks_ = {};
   lociAt_ = {};
   std::string out;

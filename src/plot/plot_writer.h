@@ -38,10 +38,13 @@ class PlotWriter {
 
  private:
   void compact();
+  auto labelAt() const {
+    return [this](uint32_t i) { return std::string_view(chroms_[i].label); };
+  }
 
   PlotSettings settings_;
-  LabelTable labels_;
-  std::vector<PlotChromosome> chroms_;  // by label, in order of first appearance
+  std::vector<PlotChromosome> chroms_;  // by order of first appearance
+  LabelIndex index_;                    // of their labels
   size_t points_ = 0;
   size_t compactAt_;
   std::vector<PlotPeak> peaks_;
