@@ -69,7 +69,8 @@ class BedOutput : public Output {
   std::string lines_;
 };
 
-// The genome-wide significant loci, written once the input is read.
+// The genome-wide significant loci, written once the input is read: only
+// the loci are held meanwhile, and the table goes out a piece at a time.
 class LociOutput : public Output {
  public:
   LociOutput(const std::string& path, const Settings& s)
@@ -79,16 +80,17 @@ class LociOutput : public Output {
         genes_(s.geneIndex) {}
 
   void add(const ScannedBatch& s) override { finder_.add(s.batch, s.rows, s.firstRow); }
-  void addSummary(std::string& line) const override { appendLociFields(line, found_, log10p_); }
-  // Every locus, once finished.
-  const std::vector<Locus>& found() const { return found_; }
+  void addSummary(std::string& line) const override { appendLociFields(line, summary_, log10p_); }
+  // The picture that marks the loci: it is finished after this output, which
+  // hands it each locus as it writes the table and then lets the loci go.
+  void markOn(PlotWriter* plot) { plot_ = plot; }
 
  private:
   void writeEnd() override {
-    found_ = finder_.loci();
     const std::string_view header = log10p_ ? kLociHeaderLog10 : kLociHeader;
     std::string text = genes_ ? lociHeaderWithGenes(header) : std::string(header);
-    for (const Locus& l : found_) {
+    finder_.forEach([&](const Locus& l) {
+      summary_.add(l);
       PeakGenes genes;
       GeneColumns columns;
       if (genes_) {
@@ -98,14 +100,22 @@ class LociOutput : public Output {
       appendLocusRow(text,
                      LocusColumns{l.chrom, l.start, l.end, l.markers, l.leadPos, l.leadP, l.leadId,
                                   &l.peaks, l.maxPeak, genes_ ? &columns : nullptr});
-    }
+      if (plot_) plot_->addLocus(l.chrom, l.start, l.end, !l.peaks.empty(), l.leadStrength);
+      if (text.size() >= kPiece) {
+        file_.write(text);
+        text.clear();
+      }
+    });
     file_.write(text);
+    finder_.clear();
   }
 
+  static constexpr size_t kPiece = size_t{1} << 20;
   LociFinder finder_;
   bool log10p_;
   const GeneIndex* genes_;
-  std::vector<Locus> found_;
+  LociSummary summary_;
+  PlotWriter* plot_ = nullptr;
 };
 
 }  // namespace
@@ -218,14 +228,15 @@ namespace {
 class PictureOutput : public Output {
  public:
   PictureOutput(const std::string& path, const Settings& s, const std::string& input,
-                const LociOutput* loci, const QqOutput* qq)
-      : Output(path), loci_(loci), genes_(s.geneIndex), qq_(qq) {
+                LociOutput* loci, const QqOutput* qq)
+      : Output(path), genes_(s.geneIndex), qq_(qq) {
     PlotSettings ps;
     ps.minStrength = -std::log10(s.read.inlimit);
     ps.peakLimit = s.scan.PeakThreshold;
     ps.title = input;
     ps.genes = genes_ != nullptr;
     plot_ = std::make_unique<PlotWriter>(ps);
+    if (loci) loci->markOn(plot_.get());
   }
 
   void add(const ScannedBatch& s) override {
@@ -258,17 +269,10 @@ class PictureOutput : public Output {
  private:
   void writeEnd() override {
     if (qq_) plot_->setLambdaText(qq_->lambda().text());
-    if (loci_) {
-      std::vector<PlotLocus> marks;
-      for (const Locus& l : loci_->found())
-        marks.push_back(PlotLocus{l.chrom, l.start, l.end, !l.peaks.empty(), l.leadStrength});
-      plot_->addLoci(std::move(marks));
-    }
     file_.write(plot_->svg());
     plot_.reset();  // what it gathered is no longer needed
   }
 
-  const LociOutput* loci_;
   const GeneIndex* genes_;
   const QqOutput* qq_;
   std::unique_ptr<PlotWriter> plot_;

@@ -78,18 +78,21 @@ std::string summaryLine(const std::string& input, const InputCounts& c, int64_t 
   return out;
 }
 
-void appendLociFields(std::string& out, const std::vector<Locus>& loci, bool log10p) {
-  appendSummaryField(out, "loci", number(static_cast<int64_t>(loci.size())));
-  // The strongest locus without any peak: the first in table order on ties.
-  const Locus* best = nullptr;
-  for (const Locus& l : loci)
-    if (l.peaks.empty() && (!best || l.leadStrength > best->leadStrength)) best = &l;
-  appendSummaryField(
-      out, "strongest_locus_without_peak",
-      best ? best->chrom + ":" + number(best->start) + "-" + number(best->end) : ".");
+void LociSummary::add(const Locus& l) {
+  ++count;
+  if (!l.peaks.empty() || (found && !(l.leadStrength > strength))) return;
+  found = true;
+  strength = l.leadStrength;
+  where = l.chrom + ":" + number(l.start) + "-" + number(l.end);
+  leadP = l.leadP;
+}
+
+void appendLociFields(std::string& out, const LociSummary& loci, bool log10p) {
+  appendSummaryField(out, "loci", number(loci.count));
+  appendSummaryField(out, "strongest_locus_without_peak", loci.found ? loci.where : ".");
   appendSummaryField(
       out, log10p ? "strongest_locus_without_peak_log10p" : "strongest_locus_without_peak_p",
-      best ? best->leadP : ".");
+      loci.found ? loci.leadP : ".");
 }
 
 std::string noRowsWarning(const std::string& input, const InputCounts& c, const ReadSettings& s) {

@@ -29,9 +29,17 @@ struct StrongestOutside {
 std::string summaryLine(const std::string& input, const InputCounts& counts, int64_t peaks,
                         const StrongestOutside& outside, bool log10p = false);
 void appendSummaryField(std::string& line, const char* key, const std::string& value);
-// The fields of the loci (-loci yes): their count and the strongest locus
-// without any peak.
-void appendLociFields(std::string& line, const std::vector<Locus>& loci, bool log10p = false);
+// What the summary tells of the loci (-loci yes), gathered as they are
+// written: their count and the strongest locus without any peak, the first
+// in table order on ties.
+struct LociSummary {
+  int64_t count = 0;
+  bool found = false;
+  double strength = 0;
+  std::string where, leadP;  // "chrom:start-end" and its lead's p text
+  void add(const Locus& l);
+};
+void appendLociFields(std::string& line, const LociSummary& loci, bool log10p = false);
 
 // The warning for an input without any kept row, naming the likely cause;
 // empty when rows were kept.

@@ -50,17 +50,22 @@ Rank rankOf(std::string_view label) {
 }  // namespace
 
 std::vector<size_t> genomeOrder(const std::vector<std::string>& labels) {
-  std::vector<Rank> ranks(labels.size());
+  return genomeOrder(labels.size(), [&](size_t i) { return std::string_view(labels[i]); });
+}
+
+std::vector<size_t> genomeOrder(size_t count,
+                                const std::function<std::string_view(size_t)>& labelAt) {
+  std::vector<Rank> ranks(count);
   uint64_t largest = 0;
-  for (size_t i = 0; i < labels.size(); ++i) {
-    ranks[i] = rankOf(labels[i]);
+  for (size_t i = 0; i < count; ++i) {
+    ranks[i] = rankOf(labelAt(i));
     if (ranks[i].kind == kNumber) largest = std::max(largest, ranks[i].number);
   }
   if (largest <= 26) {
     for (Rank& r : ranks)
       if (r.kind == kNumber && r.number >= 23) r = Rank{kX + static_cast<int>(r.number - 23), 0};
   }
-  std::vector<size_t> order(labels.size());
+  std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     if (ranks[a].kind != ranks[b].kind) return ranks[a].kind < ranks[b].kind;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The indexes of labels (distinct, in order of first appearance) in genome
@@ -13,3 +15,6 @@
 // (the human numbering of genotype files); a genome numbered past 26 keeps
 // them as numbers. Labels of the same rank keep their given order.
 std::vector<size_t> genomeOrder(const std::vector<std::string>& labels);
+// The same for count labels given one at a time, without copies of them.
+std::vector<size_t> genomeOrder(size_t count,
+                                const std::function<std::string_view(size_t)>& labelAt);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <utility>
 
 #include "base/genome_order.h"
 #include "base/numtext.h"
@@ -10,25 +13,42 @@
 
 namespace plot {
 
+std::vector<size_t> plotOrder(const std::vector<PlotChromosome>& chroms) {
+  return genomeOrder(chroms.size(), [&](size_t i) { return std::string_view(chroms[i].label); });
+}
+
+std::vector<ChromBlock> plotBlocks(const std::vector<PlotChromosome>& chroms,
+                                   const std::vector<size_t>& order) {
+  return layoutChromosomes(chroms, order, kLeft + 4, kRight - kLeft - 8, 6, 3);
+}
+
+double locusX(const ChromBlock& block, int32_t start, int32_t end) {
+  return block.x(static_cast<int32_t>((static_cast<int64_t>(start) + end) / 2));
+}
+
 Manhattan::Manhattan(const PlotSettings& s, const std::vector<PlotChromosome>& chroms,
                      const std::vector<PlotPeak>& peaks, const std::vector<PlotLocus>& loci)
     : s_(s), chroms_(chroms), peaks_(peaks), loci_(loci) {
-  std::vector<std::string> labels;
-  labels.reserve(chroms.size());
-  for (const PlotChromosome& c : chroms) labels.push_back(c.label);
-  order_ = genomeOrder(labels);
-  blocks_ = layoutChromosomes(chroms, order_, kLeft + 4, kRight - kLeft - 8, 6, 3);
+  order_ = plotOrder(chroms);
+  blocks_ = plotBlocks(chroms, order_);
   colour_.resize(chroms.size());
   for (size_t k = 0; k < order_.size(); ++k) colour_[order_[k]] = static_cast<int>(k % 2);
-  for (size_t i = 0; i < chroms.size(); ++i) blockOf_.emplace(chroms[i].label, i);
+  const auto labelAt = [&](uint32_t i) { return std::string_view(chroms[i].label); };
+  for (const PlotChromosome& c : chroms) blockOf_.insert(c.label, labelAt);
   layOutScale();
   layOutMarkers();
   layOutWords();
 }
 
-const ChromBlock* Manhattan::blockFor(const std::string& chrom) const {
-  const auto it = blockOf_.find(chrom);
-  return it == blockOf_.end() ? nullptr : &blocks_[it->second];
+size_t Manhattan::chromOf(std::string_view chrom) const {
+  const uint32_t i =
+      blockOf_.find(chrom, [&](uint32_t k) { return std::string_view(chroms_[k].label); });
+  return i == LabelIndex::kNone ? chroms_.size() : i;
+}
+
+const ChromBlock* Manhattan::blockFor(std::string_view chrom) const {
+  const size_t i = chromOf(chrom);
+  return i == chroms_.size() ? nullptr : &blocks_[i];
 }
 
 // The axis reaches the strongest marker, peak and locus, and the peak limit.
@@ -119,16 +139,26 @@ void Manhattan::layOutWords() {
   numbers_ = placePeakNumbers(marks, sky, kLociY - 1, kLeft, kRight);
   if (s_.genes) layOutGeneNames(sky);
 
-  std::vector<std::vector<int64_t>> unplaced(chroms_.size());
+  // The unnumbered peaks as (place of their block left to right, row).
+  std::vector<std::pair<size_t, int64_t>> unplaced;
+  std::vector<size_t> place;
   for (size_t i = 0; i < peaks_.size(); ++i) {
-    const auto it = blockOf_.find(peaks_[i].chrom);
-    if (it != blockOf_.end() && !numbers_[i].placed) unplaced[it->second].push_back(peaks_[i].row);
+    const size_t c = chromOf(peaks_[i].chrom);
+    if (c == chroms_.size() || numbers_[i].placed) continue;
+    if (place.empty()) {
+      place.resize(chroms_.size());
+      for (size_t k = 0; k < order_.size(); ++k) place[order_[k]] = k;
+    }
+    unplaced.emplace_back(place[c], peaks_[i].row);
   }
+  std::sort(unplaced.begin(), unplaced.end());
   std::string line;
-  for (const size_t i : order_) {
-    if (unplaced[i].empty()) continue;
-    std::sort(unplaced[i].begin(), unplaced[i].end());
-    const std::string item = rowRanges(chroms_[i].label, unplaced[i]);
+  std::vector<int64_t> rows;
+  for (size_t j = 0; j < unplaced.size();) {
+    rows.clear();
+    const size_t at = unplaced[j].first;
+    for (; j < unplaced.size() && unplaced[j].first == at; ++j) rows.push_back(unplaced[j].second);
+    const std::string item = rowRanges(chroms_[order_[at]].label, rows);
     if (line.empty()) {
       line = "Peaks too close together to be numbered over their markers: " + item;
     } else if (textWidth(line + "; " + item, 10.5) > kRight - kLeft) {
@@ -248,8 +278,11 @@ void Manhattan::drawHeading(std::string& out) const {
     heading += s_.lambdaText;
   }
   text(out, kLeft, kTitleY, heading, "font-weight=\"bold\" fill=\"#222\"", 16, kRight - kLeft);
-  size_t noPeak = 0;
-  for (const auto& l : loci_) noPeak += l.hasPeak ? 0 : 1;
+  size_t noPeak = 0, loci = 0;
+  for (const auto& l : loci_) {
+    loci += l.count;
+    noPeak += l.hasPeak ? 0 : l.count;
+  }
   std::string sub;
   appendInt(sub, static_cast<int64_t>(shown_));
   sub += " markers";
@@ -257,10 +290,10 @@ void Manhattan::drawHeading(std::string& out) const {
   appendInt(sub, static_cast<int64_t>(peaks_.size()));
   sub += peaks_.size() == 1 ? " peak" : " peaks";
   sub += kMiddot;
-  appendInt(sub, static_cast<int64_t>(loci_.size()));
+  appendInt(sub, static_cast<int64_t>(loci));
   sub += " genome-wide significant ";
-  sub += loci_.size() == 1 ? "locus" : "loci";
-  if (!loci_.empty()) {
+  sub += loci == 1 ? "locus" : "loci";
+  if (loci != 0) {
     sub += ", ";
     appendInt(sub, static_cast<int64_t>(noPeak));
     sub += " without a peak";
@@ -306,29 +339,61 @@ void Manhattan::drawMarkers(std::string& out) const {
 }
 
 // Significant loci: the ones without a peak stand out, with a dotted drop
-// line to their lead marker, and are drawn over the others.
+// line to their lead marker, and are drawn over the others. Loci of a kind
+// falling in the same pixel column share one mark, that of the strongest
+// (the first on ties), so that the picture stays small whatever the input.
 void Manhattan::drawLoci(std::string& out) const {
+  struct Mark {
+    double x;
+    size_t locus, count;
+  };
+  std::vector<Mark> marks;
+  std::unordered_map<int64_t, size_t> column;
   for (int pass = 0; pass < 2; ++pass) {
-    for (const auto& l : loci_) {
+    marks.clear();
+    column.clear();
+    for (size_t i = 0; i < loci_.size(); ++i) {
+      const PlotLocus& l = loci_[i];
       if (l.hasPeak != (pass == 0)) continue;
       const ChromBlock* b = blockFor(l.chrom);
       if (!b) continue;
-      const double x = b->x(static_cast<int32_t>((static_cast<int64_t>(l.start) + l.end) / 2));
-      std::string tip =
-          l.hasPeak ? "significant locus with a peak" : "significant locus WITHOUT a peak";
-      tip += kMiddot;
+      const double x = locusX(*b, l.start, l.end);
+      const auto [at, added] = column.emplace(std::llround(x), marks.size());
+      if (added) {
+        marks.push_back(Mark{x, i, l.count});
+        continue;
+      }
+      Mark& m = marks[at->second];
+      m.count += l.count;
+      if (l.leadStrength > loci_[m.locus].leadStrength) {
+        m.x = x;
+        m.locus = i;
+      }
+    }
+    for (const Mark& m : marks) {
+      const PlotLocus& l = loci_[m.locus];
+      std::string tip;
+      if (m.count > 1) {
+        appendInt(tip, static_cast<int64_t>(m.count));
+        tip += l.hasPeak ? " significant loci with a peak" : " significant loci WITHOUT a peak";
+        tip += kMiddot;
+        tip += "strongest ";
+      } else {
+        tip = l.hasPeak ? "significant locus with a peak" : "significant locus WITHOUT a peak";
+        tip += kMiddot;
+      }
       tip += rangeText(l.chrom, l.start, l.end);
       tip += kMiddot;
       tip += "lead -log10 p ";
       tip += value4(l.leadStrength);
       if (l.hasPeak) {
-        triangleMark(out, x, kLociY, 3.5, "#bbb", "locus-peak", tip);
+        triangleMark(out, m.x, kLociY, 3.5, "#bbb", "locus-peak", tip);
       } else {
         if (std::isfinite(l.leadStrength) && l.leadStrength > ys_.lo)
-          line(out, x, kLociY + 1, x, ys_.y(l.leadStrength),
+          line(out, m.x, kLociY + 1, m.x, ys_.y(l.leadStrength),
                std::string("stroke=\"") + kNoPeakColour +
                    "\" stroke-width=\"1\" stroke-dasharray=\"2 2\"");
-        triangleMark(out, x, kLociY, 5, kNoPeakColour, "locus-nopeak", tip);
+        triangleMark(out, m.x, kLociY, 5, kNoPeakColour, "locus-nopeak", tip);
       }
     }
   }

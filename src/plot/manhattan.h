@@ -6,15 +6,23 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "base/label_table.h"
 #include "plot/labels.h"
 #include "plot/layout.h"
 #include "plot/page.h"
 #include "plot/plot_data.h"
 
 namespace plot {
+
+// The chromosomes left to right, and their blocks as the plot lays them out
+// (indexed like chroms).
+std::vector<size_t> plotOrder(const std::vector<PlotChromosome>& chroms);
+std::vector<ChromBlock> plotBlocks(const std::vector<PlotChromosome>& chroms,
+                                   const std::vector<size_t>& order);
+// The x of a locus's mark on its chromosome's block.
+double locusX(const ChromBlock& block, int32_t start, int32_t end);
 
 class Manhattan {
  public:
@@ -29,7 +37,9 @@ class Manhattan {
   void layOutMarkers();
   void layOutWords();
   void layOutGeneNames(const Skyline& sky);
-  const ChromBlock* blockFor(const std::string& chrom) const;
+  const ChromBlock* blockFor(std::string_view chrom) const;
+  // The index of chrom in chroms_, or chroms_.size() when it has none.
+  size_t chromOf(std::string_view chrom) const;
   // The y of what lies dy under the axis, below the chromosome labels.
   double below(double dy) const { return kDataBottom + shift_ + dy; }
 
@@ -49,8 +59,8 @@ class Manhattan {
   std::vector<size_t> order_;       // chromosomes left to right
   std::vector<ChromBlock> blocks_;  // indexed like chroms_
   std::vector<int> colour_;         // 0 or 1, alternating left to right
-  std::unordered_map<std::string_view, size_t> blockOf_;
-  double lo_ = 0;  // the axis start
+  LabelIndex blockOf_;              // chromosomes by label
+  double lo_ = 0;                   // the axis start
   YScale ys_;
   std::vector<double> ticks_;
   size_t total_ = 0, shown_ = 0;  // markers read, and those drawn

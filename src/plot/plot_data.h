@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/gene.h"
@@ -59,11 +60,15 @@ struct PlotPeakGenes {
 };
 
 // A genome-wide significant locus; those without a peak get a visible mark.
+// chrom views a label the picture holds for as long as it is drawn.
 struct PlotLocus {
-  std::string chrom;
+  std::string_view chrom;
   int32_t start, end;
   bool hasPeak;
   double leadStrength;
+  // Loci of its kind in its pixel column, which this one, the strongest,
+  // stands for.
+  size_t count = 1;
 };
 
 struct PlotSettings {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "plot/manhattan.h"
+
 namespace {
 
 // Past this many points the markers are merged into cells far finer than any
@@ -21,9 +23,13 @@ PlotWriter::PlotWriter(PlotSettings settings)
 void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
                      const std::vector<PeakDetail>& details, int64_t firstRow,
                      const std::vector<PlotPeakGenes>* genes) {
-  auto [at, added] = index_.emplace(batch.label, chroms_.size());
-  if (added) chroms_.push_back(PlotChromosome{batch.label, {}});
-  std::vector<PlotPoint>& points = chroms_[at->second].points;
+  uint32_t label = index_.find(batch.label, labelAt());
+  if (label == LabelIndex::kNone) {
+    label = static_cast<uint32_t>(chroms_.size());
+    index_.insert(batch.label, labelAt());
+    chroms_.push_back(PlotChromosome{batch.label, {}});
+  }
+  std::vector<PlotPoint>& points = chroms_[label].points;
   points.reserve(points.size() + batch.size());
   for (size_t i = 0; i < batch.size(); ++i)
     points.push_back(PlotPoint{batch.Lvec[i], static_cast<float>(batch.Svec[i])});
@@ -60,6 +66,26 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
   }
 }
 
+void PlotWriter::addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
+                          double leadStrength) {
+  // Loci come from the batches the picture was given: their labels are known.
+  const uint32_t label = index_.find(chrom, labelAt());
+  if (label == LabelIndex::kNone) return;
+  if (blocks_.empty()) blocks_ = plot::plotBlocks(chroms_, plot::plotOrder(chroms_));
+  const int64_t column = std::llround(plot::locusX(blocks_[label], start, end));
+  const auto [at, added] = lociAt_.emplace(2 * column + (hasPeak ? 1 : 0), loci_.size());
+  const PlotLocus l{chroms_[label].label, start, end, hasPeak, leadStrength};
+  if (added) {
+    loci_.push_back(l);
+    return;
+  }
+  // The strongest stands for the others, the first on ties.
+  PlotLocus& m = loci_[at->second];
+  const size_t count = m.count + 1;
+  if (leadStrength > m.leadStrength) m = l;
+  m.count = count;
+}
+
 void PlotWriter::compact() {
   points_ = 0;
   for (PlotChromosome& c : chroms_) {
@@ -82,7 +108,11 @@ void PlotWriter::compact() {
   }
 }
 
-std::string PlotWriter::svg() const {
+std::string PlotWriter::svg() {
+  // What placed the loci: its room is better spent on the drawing.
+  index_ = LabelIndex{};
+  blocks_ = {};
+  lociAt_ = {};
   std::string out;
   appendPlotSvg(out, settings_, chroms_, peaks_, panels_, loci_);
   return out;

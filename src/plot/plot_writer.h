@@ -5,13 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "base/batch.h"
+#include "base/label_table.h"
 #include "base/peak_detail.h"
 #include "base/peak_row.h"
 #include "plot/document.h"
+#include "plot/layout.h"
 
 class PlotWriter {
  public:
@@ -23,23 +26,32 @@ class PlotWriter {
   void add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
            const std::vector<PeakDetail>& details, int64_t firstRow,
            const std::vector<PlotPeakGenes>* genes = nullptr);
-  // Loci to mark (genome-wide significant ones, those without a peak stand out).
-  void addLoci(std::vector<PlotLocus> loci) { loci_ = std::move(loci); }
+  // A locus to mark (a genome-wide significant one; those without a peak
+  // stand out), once every batch is in.
+  void addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
+                double leadStrength);
   // The genomic inflation factor as written, for the heading.
   void setLambdaText(std::string text) { settings_.lambdaText = std::move(text); }
 
-  // The whole document.
-  std::string svg() const;
+  // The whole document; nothing can be added after it.
+  std::string svg();
 
  private:
   void compact();
+  auto labelAt() const {
+    return [this](uint32_t i) { return std::string_view(chroms_[i].label); };
+  }
 
   PlotSettings settings_;
   std::vector<PlotChromosome> chroms_;  // by order of first appearance
-  std::unordered_map<std::string, size_t> index_;
+  LabelIndex index_;                    // of their labels
   size_t points_ = 0;
   size_t compactAt_;
   std::vector<PlotPeak> peaks_;
   std::vector<PlotPanel> panels_;
+  // The loci merged by kind and pixel column as they come (their labels view
+  // chroms_), with the blocks that place them.
   std::vector<PlotLocus> loci_;
+  std::vector<ChromBlock> blocks_;
+  std::unordered_map<int64_t, size_t> lociAt_;
 };

@@ -107,8 +107,8 @@ std::string value4(double v) {
   return buf;
 }
 
-std::string rangeText(const std::string& chrom, int32_t from, int32_t to) {
-  std::string s = chrom;
+std::string rangeText(std::string_view chrom, int32_t from, int32_t to) {
+  std::string s(chrom);
   s.push_back(':');
   appendInt(s, from);
   s.push_back('-');

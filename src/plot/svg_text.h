@@ -24,7 +24,7 @@ void attr(std::string& out, const char* name, double v);
 // Values for people: 4 significant digits.
 std::string value4(double v);
 // "chrom:from-to"
-std::string rangeText(const std::string& chrom, int32_t from, int32_t to);
+std::string rangeText(std::string_view chrom, int32_t from, int32_t to);
 // Rough width of a line of sans-serif text, enough to keep labels apart.
 double textWidth(std::string_view s, double fontSize);
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,120 @@ TEST(Loci, EveryMarkerItsOwnLocusWithWindowZero) {
   LociFinder f(kSignificant, 0);
   f.add(batchOf("X", {{10, "1e-9"}, {10, "1e-10"}, {11, "1e-9"}}), {}, 1);
   EXPECT_EQ(f.loci().size(), 3u);
+}
+
+// The loci of every marker at once, as a plain reference: by position
+// (equal ones in file order), joined while the gap is under the window.
+std::vector<std::string> lociAtOnce(const std::vector<ChromBatch>& batches, int64_t window) {
+  struct M {
+    std::string label;
+    int32_t pos;
+    double strength;
+    size_t order;
+    std::string p;
+  };
+  std::vector<std::string> labels;
+  std::vector<M> all;
+  size_t order = 0;
+  for (const ChromBatch& b : batches) {
+    if (std::find(labels.begin(), labels.end(), b.label) == labels.end()) labels.push_back(b.label);
+    for (size_t i = 0; i < b.size(); ++i, ++order)
+      if (b.Svec[i] > kSignificant)
+        all.push_back({b.label, b.Lvec[i], b.Svec[i], order, std::string(b.ptext.at(i))});
+  }
+  std::vector<std::string> out;
+  for (const std::string& label : labels) {
+    std::vector<M> m;
+    for (const M& x : all)
+      if (x.label == label) m.push_back(x);
+    std::stable_sort(m.begin(), m.end(), [](const M& a, const M& b) { return a.pos < b.pos; });
+    for (size_t i = 0; i < m.size();) {
+      size_t j = i, lead = i;
+      for (; j < m.size(); ++j) {
+        if (j > i && int64_t{m[j].pos} - m[j - 1].pos >= window) break;
+        if (m[j].strength > m[lead].strength ||
+            (m[j].strength == m[lead].strength && m[j].order < m[lead].order))
+          lead = j;
+      }
+      out.push_back(label + ":" + std::to_string(m[i].pos) + "-" + std::to_string(m[j - 1].pos) +
+                    "/" + std::to_string(j - i) + "/" + std::to_string(m[lead].pos) + "/" +
+                    m[lead].p + "/-/-");
+      i = j;
+    }
+  }
+  return out;
+}
+
+TEST(Loci, LabelsSeenAgainGiveTheLociOfAllTheirMarksAtOnce) {
+  struct Case {
+    const char* name;
+    int64_t window;
+    std::vector<ChromBatch> batches;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"merge across reappearance",
+       1000,
+       {batchOf("1", {{100, "1e-9"}}), batchOf("2", {{5, "1e-9"}}), batchOf("1", {{600, "1e-10"}})},
+       {"1:100-600/2/600/1e-10/-/-", "2:5-5/1/5/1e-9/-/-"}},
+      {"a marker bridging two loci",
+       1000,
+       {batchOf("1", {{100, "1e-9"}, {2000, "1e-11"}}), batchOf("2", {{5, "1e-9"}}),
+        batchOf("1", {{1050, "1e-10"}})},
+       {"1:100-2000/3/2000/1e-11/-/-", "2:5-5/1/5/1e-9/-/-"}},
+      {"a marker inside a locus",
+       1000,
+       {batchOf("1", {{100, "1e-9"}, {900, "1e-9"}}), batchOf("2", {{5, "1e-9"}}),
+        batchOf("1", {{500, "1e-12"}})},
+       {"1:100-900/3/500/1e-12/-/-", "2:5-5/1/5/1e-9/-/-"}},
+      {"lead ties: the first in file order, not by position",
+       1000,
+       {batchOf("1", {{300, "1e-9"}}), batchOf("2", {{5, "1e-9"}}), batchOf("1", {{100, "1e-9"}})},
+       {"1:100-300/2/300/1e-9/-/-", "2:5-5/1/5/1e-9/-/-"}},
+      {"tied leads of two bridged loci",
+       1000,
+       {batchOf("1", {{3000, "1e-9"}, {100, "1e-9"}}), batchOf("2", {{5, "1e-9"}}),
+        batchOf("1", {{1900, "1e-8"}, {1000, "1e-8"}, {2800, "1e-8"}})},
+       {"1:100-3000/5/3000/1e-9/-/-", "2:5-5/1/5/1e-9/-/-"}},
+      {"a new locus before the old ones",
+       1000,
+       {batchOf("1", {{5000, "1e-9"}}), batchOf("1", {{100, "1e-9"}})},
+       {"1:100-100/1/100/1e-9/-/-", "1:5000-5000/1/5000/1e-9/-/-"}},
+      {"window zero keeps equal positions apart",
+       0,
+       {batchOf("1", {{10, "1e-9"}}), batchOf("2", {{5, "1e-9"}}), batchOf("1", {{10, "1e-10"}})},
+       {"1:10-10/1/10/1e-9/-/-", "1:10-10/1/10/1e-10/-/-", "2:5-5/1/5/1e-9/-/-"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LociFinder f(kSignificant, c.window);
+    for (const ChromBatch& b : c.batches) f.add(b, {}, 1);
+    EXPECT_EQ(describe(f.loci()), c.want);
+    EXPECT_EQ(lociAtOnce(c.batches, c.window), c.want);
+    EXPECT_EQ(f.size(), c.want.size());
+  }
+}
+
+TEST(Loci, ShuffledBatchesGiveTheSameLociAsAllMarkersAtOnce) {
+  // Two labels taking turns in small batches of random positions, so that
+  // each batch merges into many loci and the spans left behind are dropped
+  // now and then.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> pos(0, 3000000);
+  const char* ps[] = {"1e-9", "2e-9", "1e-12", "1e-7", "3e-8"};
+  std::vector<ChromBatch> batches;
+  for (int k = 0; k < 400; ++k) {
+    std::vector<Row> rows;
+    for (int i = 0; i < 25; ++i) rows.push_back({pos(rng), ps[rng() % 5]});
+    batches.push_back(batchOf(k % 3 == 2 ? "Y" : k % 2 ? "2" : "1", rows));
+  }
+  for (const int64_t window : {int64_t{0}, int64_t{500}, int64_t{20000}}) {
+    LociFinder f(kSignificant, window);
+    for (const ChromBatch& b : batches) f.add(b, {}, 1);
+    const std::vector<std::string> want = lociAtOnce(batches, window);
+    EXPECT_EQ(describe(f.loci()), want) << "window " << window;
+    EXPECT_EQ(f.size(), want.size());
+  }
 }
 
 TEST(Loci, TableAndSummaryThroughTheBinary) {

@@ -12,6 +12,8 @@
 
 #include "plot/document.h"
 #include "plot/layout.h"
+#include "plot/page.h"
+#include "plot/plot_writer.h"
 #include "support/xml_check.h"
 
 namespace {
@@ -522,3 +524,36 @@ TEST(PlotSvg, NarrowBlocksAndCrowdedPeaksStayReadable) {
 }
 
 }  // namespace
+
+TEST(PlotSvg, ManyTinyChromosomesWithLociStayBounded) {
+  // 50,000 chromosomes of one marker each, every one a locus without a
+  // peak: their marks share pixel columns, so the picture keeps to about one
+  // mark per column, and the heading still counts every locus.
+  PlotWriter w(PlotSettings{3, 5, "many.tsv", 60, false, ""});
+  constexpr int kChroms = 50000;
+  ChromBatch b;
+  for (int c = 0; c < kChroms; ++c) {
+    b.clear();
+    b.label = "c" + std::to_string(c);
+    b.Lvec.push_back(1000);
+    b.Svec.push_back(10 + c % 7);
+    w.add(b, {}, {}, 1);
+  }
+  for (int c = 0; c < kChroms; ++c)
+    w.addLocus("c" + std::to_string(c), 1000, 1000, c % 3 == 0, 10 + c % 7);
+  const std::string svg = w.svg();
+  const XmlDoc doc = checkedDoc(svg);
+  ASSERT_TRUE(doc.ok);
+  const size_t withPeak = doc.find("path", "locus-peak").size();
+  const size_t without = doc.find("path", "locus-nopeak").size();
+  std::printf("    %d one-marker chromosomes with loci: %zu bytes, %zu + %zu locus marks\n",
+              kChroms, svg.size(), withPeak, without);
+  EXPECT_LT(svg.size(), 2u * 1000 * 1000);
+  EXPECT_GT(without, 0u);
+  EXPECT_LE(withPeak, static_cast<size_t>(plot::kWidth));
+  EXPECT_LE(without, static_cast<size_t>(plot::kWidth));
+  EXPECT_NE(svg.find("50000 genome-wide significant loci, 33333 without a peak"),
+            std::string::npos);
+  // A shared mark names how many loci it stands for and the strongest.
+  EXPECT_NE(svg.find("significant loci WITHOUT a peak \xC2\xB7 strongest c"), std::string::npos);
+}
