@@ -89,8 +89,9 @@ void Manhattan::layOutMarkers() {
 namespace {
 
 // "chrX: 76-79, 81" for rows ascending.
-std::string rowRanges(const std::string& chrom, const std::vector<int64_t>& rows) {
-  std::string s = chrom + ":";
+std::string rowRanges(std::string_view chrom, const std::vector<int64_t>& rows) {
+  std::string s(chrom);
+  s += ":";
   for (size_t i = 0; i < rows.size();) {
     size_t j = i;
     while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
@@ -509,7 +510,7 @@ void Manhattan::drawChromLabels(std::string& out) const {
   for (size_t k = 0; k < order_.size(); ++k) {
     const ChromLabels::Label& l = labels_.labels[k];
     if (!l.shown) continue;
-    const std::string& name = chroms_[order_[k]].label;
+    const std::string_view name = chroms_[order_[k]].label;
     if (!turned) {
       text(out, l.x, l.y, name, "class=\"chrom-label\"");
       continue;

@@ -3,10 +3,14 @@
 // loci.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/gene.h"
@@ -17,11 +21,86 @@ struct PlotPoint {
   float strength;
 };
 
+// The points of one chromosome. A single point lives in place: an input of
+// many one-marker labels costs no allocation per label.
+class PlotPoints {
+ public:
+  PlotPoints() = default;
+  PlotPoints(std::initializer_list<PlotPoint> points) { assign(points.begin(), points.end()); }
+  explicit PlotPoints(const std::vector<PlotPoint>& points) {
+    assign(points.data(), points.data() + points.size());
+  }
+  PlotPoints(const PlotPoints& o) { assign(o.begin(), o.end()); }
+  PlotPoints(PlotPoints&& o) noexcept : u_(o.u_), size_(o.size_), cap_(o.cap_) {
+    o.size_ = 0;
+    o.cap_ = 1;
+  }
+  PlotPoints& operator=(PlotPoints o) noexcept {
+    std::swap(u_, o.u_);
+    std::swap(size_, o.size_);
+    std::swap(cap_, o.cap_);
+    return *this;
+  }
+  ~PlotPoints() {
+    if (cap_ > 1) delete[] u_.heap;
+  }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  PlotPoint* begin() { return cap_ > 1 ? u_.heap : &u_.one; }
+  PlotPoint* end() { return begin() + size_; }
+  const PlotPoint* begin() const { return cap_ > 1 ? u_.heap : &u_.one; }
+  const PlotPoint* end() const { return begin() + size_; }
+  PlotPoint& operator[](size_t i) { return begin()[i]; }
+  const PlotPoint& operator[](size_t i) const { return begin()[i]; }
+
+  void reserve(size_t n) {
+    if (n > cap_) setCapacity(n);
+  }
+  void push_back(PlotPoint p) {
+    if (size_ == cap_) setCapacity(2 * size_t{cap_});
+    begin()[size_++] = p;
+  }
+  // Keeps the first n points (n <= size()).
+  void truncate(size_t n) { size_ = static_cast<uint32_t>(n); }
+  void shrink_to_fit() {
+    if (cap_ > 1 && size_ < cap_) setCapacity(size_);
+  }
+
+ private:
+  void assign(const PlotPoint* from, const PlotPoint* to) {
+    reserve(static_cast<size_t>(to - from));
+    for (; from != to; ++from) begin()[size_++] = *from;
+  }
+  void setCapacity(size_t n) {
+    if (n > UINT32_MAX) throw std::length_error("too many points on one chromosome");
+    PlotPoint* const oldHeap = cap_ > 1 ? u_.heap : nullptr;
+    PlotPoint* const heap = n > 1 ? new PlotPoint[n] : nullptr;
+    if (oldHeap && !heap) {
+      if (size_ > 0) u_.one = oldHeap[0];
+    } else if (heap) {
+      const PlotPoint* from = oldHeap ? oldHeap : &u_.one;
+      for (uint32_t i = 0; i < size_; ++i) heap[i] = from[i];
+      u_.heap = heap;
+    }
+    delete[] oldHeap;
+    cap_ = static_cast<uint32_t>(std::max<size_t>(n, 1));
+  }
+
+  union Store {
+    PlotPoint one;
+    PlotPoint* heap;
+  } u_ = {};
+  uint32_t size_ = 0;
+  uint32_t cap_ = 1;
+};
+
 // One per chromosome label, in order of first appearance; points in file
-// order (they need not be sorted).
+// order (they need not be sorted). The label's text is held by whoever made
+// the record, for as long as the record is used.
 struct PlotChromosome {
-  std::string label;
-  std::vector<PlotPoint> points;
+  std::string_view label;
+  PlotPoints points;
 };
 
 // row = place in the results table, the first peak row is 1.

@@ -27,9 +27,9 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
   if (label == LabelIndex::kNone) {
     label = static_cast<uint32_t>(chroms_.size());
     index_.insert(batch.label, labelAt());
-    chroms_.push_back(PlotChromosome{batch.label, {}});
+    chroms_.push_back(PlotChromosome{labels_.at(labels_.push(batch.label)), {}});
   }
-  std::vector<PlotPoint>& points = chroms_[label].points;
+  PlotPoints& points = chroms_[label].points;
   points.reserve(points.size() + batch.size());
   for (size_t i = 0; i < batch.size(); ++i)
     points.push_back(PlotPoint{batch.Lvec[i], static_cast<float>(batch.Svec[i])});
@@ -89,7 +89,7 @@ void PlotWriter::addLocus(std::string_view chrom, int32_t start, int32_t end, bo
 void PlotWriter::compact() {
   points_ = 0;
   for (PlotChromosome& c : chroms_) {
-    std::vector<PlotPoint>& v = c.points;
+    PlotPoints& v = c.points;
     for (PlotPoint& p : v) {
       p.pos = static_cast<int32_t>((static_cast<uint32_t>(p.pos) >> kCellShift) << kCellShift);
       if (std::isfinite(p.strength))
@@ -98,11 +98,11 @@ void PlotWriter::compact() {
     std::sort(v.begin(), v.end(), [](const PlotPoint& a, const PlotPoint& b) {
       return a.pos != b.pos ? a.pos < b.pos : a.strength < b.strength;
     });
-    v.erase(std::unique(v.begin(), v.end(),
-                        [](const PlotPoint& a, const PlotPoint& b) {
-                          return a.pos == b.pos && a.strength == b.strength;
-                        }),
-            v.end());
+    v.truncate(static_cast<size_t>(std::unique(v.begin(), v.end(),
+                                               [](const PlotPoint& a, const PlotPoint& b) {
+                                                 return a.pos == b.pos && a.strength == b.strength;
+                                               }) -
+                                   v.begin()));
     v.shrink_to_fit();
     points_ += v.size();
   }

@@ -43,6 +43,7 @@ class PlotWriter {
   }
 
   PlotSettings settings_;
+  TextStore labels_;                    // the chromosomes' labels
   std::vector<PlotChromosome> chroms_;  // by order of first appearance
   LabelIndex index_;                    // of their labels
   size_t points_ = 0;

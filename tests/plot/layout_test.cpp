@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/svg_text.h"
@@ -19,11 +21,56 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-PlotChromosome chrom(std::string label, std::vector<PlotPoint> points) {
-  return {std::move(label), std::move(points)};
+// The records view their labels: these are kept for the whole test program.
+PlotChromosome chrom(const std::string& label, const std::vector<PlotPoint>& points) {
+  static std::deque<std::string> labels;
+  return {labels.emplace_back(label), PlotPoints(points)};
 }
 
 // ---- Layout arithmetic ----
+
+std::vector<std::pair<int32_t, float>> pointsOf(const PlotPoints& v) {
+  std::vector<std::pair<int32_t, float>> out;
+  for (const PlotPoint& p : v) out.emplace_back(p.pos, p.strength);
+  return out;
+}
+
+TEST(PlotLayout, PointListsHoldOnePointInPlace) {
+  // A chromosome record stays small, and its points survive growing from
+  // the one held in place to many and back, copies and moves.
+  EXPECT_LE(sizeof(PlotChromosome), 32u);
+  PlotPoints a;
+  EXPECT_TRUE(a.empty());
+  std::vector<std::pair<int32_t, float>> want;
+  for (int i = 0; i < 40; ++i) {
+    a.push_back({i * 10, static_cast<float>(i) / 2});
+    want.emplace_back(i * 10, static_cast<float>(i) / 2);
+    ASSERT_EQ(pointsOf(a), want) << i;
+  }
+  PlotPoints b = a;
+  EXPECT_EQ(pointsOf(b), want);
+  PlotPoints c = std::move(b);
+  EXPECT_EQ(pointsOf(c), want);
+  EXPECT_TRUE(b.empty());
+  c.truncate(1);
+  c.shrink_to_fit();
+  EXPECT_EQ(pointsOf(c), decltype(want)(want.begin(), want.begin() + 1));
+  b = c;  // one point, in place
+  c.push_back({7, 1});
+  EXPECT_EQ(pointsOf(b), decltype(want)(want.begin(), want.begin() + 1));
+  EXPECT_EQ(pointsOf(c), (decltype(want){{0, 0}, {7, 1}}));
+  a = std::move(b);
+  EXPECT_EQ(pointsOf(a), decltype(want)(want.begin(), want.begin() + 1));
+  PlotPoints d{{5, 2}, {6, 3}, {1, 4}};
+  EXPECT_EQ(d[2].pos, 1);
+  d.reserve(100);
+  EXPECT_EQ(pointsOf(d), (decltype(want){{5, 2}, {6, 3}, {1, 4}}));
+  d.truncate(0);
+  d.shrink_to_fit();
+  EXPECT_TRUE(d.empty());
+  d.push_back({9, 9});
+  EXPECT_EQ(pointsOf(d), (decltype(want){{9, 9}}));
+}
 
 TEST(PlotLayout, ChromosomeBlocksFollowSpans) {
   // Unsorted points, a single point, a wide chromosome and one without points.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <random>
 #include <set>
@@ -21,8 +22,10 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-PlotChromosome chrom(std::string label, std::vector<PlotPoint> points) {
-  return {std::move(label), std::move(points)};
+// The records view their labels: these are kept for the whole test program.
+PlotChromosome chrom(const std::string& label, const std::vector<PlotPoint>& points) {
+  static std::deque<std::string> labels;
+  return {labels.emplace_back(label), PlotPoints(points)};
 }
 
 // ---- The whole picture ----
