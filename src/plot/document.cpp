@@ -7,14 +7,16 @@
 
 void appendPlotSvg(std::string& out, const PlotSettings& s,
                    const std::vector<PlotChromosome>& chroms, const std::vector<PlotPeak>& peaks,
-                   const std::vector<PlotPanel>& panels, const std::vector<PlotLocus>& loci) {
+                   const std::vector<PlotPanel>& panels, const std::vector<PlotLocus>& loci,
+                   size_t droppedPanels) {
   using namespace plot;
   const Manhattan top(s, chroms, peaks, loci);
   const std::vector<size_t> chosen = choosePanels(panels, s.maxPanels);
   // The panels' section starts a little below the plot.
   const double panelsTop = top.bottom() + 20;
-  const double height =
-      panels.empty() ? top.bottom() : panelsTop + panelsHeight(chosen.size(), s.genes);
+  const double height = panels.empty() && droppedPanels == 0
+                            ? top.bottom()
+                            : panelsTop + panelsHeight(chosen.size(), s.genes);
 
   // Room for the whole text at once (an upper bound: pages not written to
   // cost nothing), so that it is not copied as it grows.
@@ -33,6 +35,6 @@ void appendPlotSvg(std::string& out, const PlotSettings& s,
   out += "\" font-family=\"sans-serif\" font-size=\"11\">\n";
   rect(out, 0, 0, kWidth, height, "fill=\"#fff\"");
   top.draw(out);
-  drawPanels(out, panels, chosen, panelsTop, s.genes);
+  drawPanels(out, panels, chosen, panelsTop, s.genes, droppedPanels);
   out += "</svg>\n";
 }

@@ -4,12 +4,16 @@
 // statistics and no files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "plot/plot_data.h"
 
 // Appends the whole document (XML declaration included) to out.
+// droppedPanels counts the peaks whose panels could not be among those drawn
+// and were let go before.
 void appendPlotSvg(std::string& out, const PlotSettings& s,
                    const std::vector<PlotChromosome>& chroms, const std::vector<PlotPeak>& peaks,
-                   const std::vector<PlotPanel>& panels, const std::vector<PlotLocus>& loci);
+                   const std::vector<PlotPanel>& panels, const std::vector<PlotLocus>& loci,
+                   size_t droppedPanels = 0);

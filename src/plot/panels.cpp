@@ -369,6 +369,17 @@ std::vector<size_t> choosePanels(const std::vector<PlotPanel>& panels, size_t ma
   return chosen;
 }
 
+size_t panelRoom(const std::vector<PlotPanel>& kept, double max, size_t maxPanels) {
+  if (kept.size() < maxPanels) return kPanelFits;
+  const auto strength = [](double m) { return std::isnan(m) ? -INFINITY : m; };
+  // The weakest, the last of them on ties, is the first to go.
+  size_t weakest = kPanelLost;
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (weakest == kPanelLost || strength(kept[i].max) <= strength(kept[weakest].max)) weakest = i;
+  if (weakest == kPanelLost || !(strength(max) > strength(kept[weakest].max))) return kPanelLost;
+  return weakest;
+}
+
 std::vector<int> packRows(const std::vector<std::pair<double, double>>& extents, int rows,
                           double gap) {
   std::vector<double> rightmost(static_cast<size_t>(std::max(rows, 0)), -INFINITY);
@@ -391,15 +402,16 @@ double panelsHeight(size_t chosen, bool geneTrack) {
 }
 
 void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
-                const std::vector<size_t>& chosen, double top, bool geneTrack) {
-  if (panels.empty()) return;
+                const std::vector<size_t>& chosen, double top, bool geneTrack, size_t dropped) {
+  const size_t all = panels.size() + dropped;
+  if (all == 0) return;
   const double panelW = (kWidth - 2 * kPanelMargin) / kPanelCols;
   const size_t cols = static_cast<size_t>(kPanelCols);
   line(out, kPanelMargin, top - 14, kWidth - kPanelMargin, top - 14, "stroke=\"#ccc\"");
   text(out, kPanelMargin, top + 8, "Peaks seen closely", "font-weight=\"bold\" fill=\"#222\"", 14);
-  text(out, kPanelMargin + 150, top + 8, panelNote(chosen.size(), panels.size()),
-       std::string("class=\"note") + (chosen.size() < panels.size() ? " panel-cap" : "") +
-           "\" fill=\"" + kNoteColour + "\"",
+  text(out, kPanelMargin + 150, top + 8, panelNote(chosen.size(), all),
+       std::string("class=\"note") + (chosen.size() < all ? " panel-cap" : "") + "\" fill=\"" +
+           kNoteColour + "\"",
        11);
   drawPanelLegend(out, top);
   for (size_t k = 0; k < chosen.size(); ++k) {

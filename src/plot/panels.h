@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,11 +16,22 @@ namespace plot {
 // The strongest panels up to maxPanels, as indexes in table order.
 std::vector<size_t> choosePanels(const std::vector<PlotPanel>& panels, size_t maxPanels);
 
+// Room for a new panel of strength max, coming after those kept, when only
+// the strongest maxPanels are drawn (the first on ties): kPanelFits when it
+// fits beside them, kPanelLost when it cannot be among the strongest, else the
+// kept panel it pushes out. Kept this way, the panels are those choosePanels
+// would choose from all of them.
+inline constexpr size_t kPanelFits = SIZE_MAX;
+inline constexpr size_t kPanelLost = SIZE_MAX - 1;
+size_t panelRoom(const std::vector<PlotPanel>& kept, double max, size_t maxPanels);
+
 // The section's heading, note and legend from top down, then the chosen
 // panels in a grid, each with a gene track under it when geneTrack is set.
-// Nothing when there are no panels at all.
+// dropped counts the peaks whose panels were let go before (they count in
+// the note). Nothing when there are no panels at all.
 void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
-                const std::vector<size_t>& chosen, double top, bool geneTrack = false);
+                const std::vector<size_t>& chosen, double top, bool geneTrack = false,
+                size_t dropped = 0);
 // The height of that section.
 double panelsHeight(size_t chosen, bool geneTrack = false);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "plot/manhattan.h"
+#include "plot/panels.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
     peaks_.push_back(
         PlotPeak{row, batch.label, r.from, r.to, r.max, r.GQS, g ? g->nearest : std::string()});
     if (k >= details.size()) continue;
+    // Only the strongest panels are drawn: one that cannot be among them is
+    // not kept.
+    const size_t room = plot::panelRoom(panels_, r.max, settings_.maxPanels);
+    if (room != plot::kPanelFits) {
+      ++droppedPanels_;
+      if (room == plot::kPanelLost) continue;
+      panels_.erase(panels_.begin() + static_cast<std::ptrdiff_t>(room));
+    }
     const PeakDetail& d = details[k];
     PlotPanel p;
     p.row = row;
@@ -114,6 +123,6 @@ std::string PlotWriter::svg() {
   blocks_ = {};
   lociAt_ = {};
   std::string out;
-  appendPlotSvg(out, settings_, chroms_, peaks_, panels_, loci_);
+  appendPlotSvg(out, settings_, chroms_, peaks_, panels_, loci_, droppedPanels_);
   return out;
 }

@@ -49,7 +49,8 @@ class PlotWriter {
   size_t points_ = 0;
   size_t compactAt_;
   std::vector<PlotPeak> peaks_;
-  std::vector<PlotPanel> panels_;
+  std::vector<PlotPanel> panels_;  // those that can still be drawn, in table order
+  size_t droppedPanels_ = 0;       // the others
   // The loci merged by kind and pixel column as they come (their labels view
   // chroms_), with the blocks that place them.
   std::vector<PlotLocus> loci_;

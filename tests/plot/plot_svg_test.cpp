@@ -14,6 +14,7 @@
 #include "plot/document.h"
 #include "plot/layout.h"
 #include "plot/page.h"
+#include "plot/panels.h"
 #include "plot/plot_writer.h"
 #include "support/xml_check.h"
 
@@ -300,6 +301,45 @@ TEST(PlotSvg, PanelCap) {
     } else {
       EXPECT_TRUE(cap.empty()) << c.cap;
     }
+  }
+}
+
+TEST(PlotSvg, PanelsLetGoAsTheyComeLeaveTheSamePicture) {
+  // Three hundred peaks with many ties and some not-a-number maxima: keeping
+  // only the panels that can still be drawn, letting the others go as they
+  // come, keeps those chosen from all of them, and draws the same picture.
+  Picture all;
+  std::vector<PlotPoint> pts;
+  for (int i = 0; i < 2000; ++i) pts.push_back({i * 500, 3.5f});
+  all.chroms = {chrom("7", pts)};
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 300; ++i) {
+    const double max = i % 17 == 5 ? std::nan("") : 5 + static_cast<double>(rng() % 12) / 2;
+    all.peaks.push_back({i + 1, "7", i * 3000, i * 3000 + 2000, max, 2});
+    all.panels.push_back(panelOf(all.peaks.back()));
+  }
+  for (const size_t cap : {0, 1, 4, 60, 299, 300, 400}) {
+    all.settings.maxPanels = cap;
+    std::vector<PlotPanel> kept;
+    size_t dropped = 0;
+    for (const PlotPanel& q : all.panels) {
+      const size_t room = plot::panelRoom(kept, q.max, cap);
+      if (room != plot::kPanelFits) {
+        ++dropped;
+        if (room == plot::kPanelLost) continue;
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(room));
+      }
+      kept.push_back(q);
+    }
+    EXPECT_EQ(kept.size(), std::min<size_t>(cap, 300)) << cap;
+    EXPECT_EQ(kept.size() + dropped, 300u) << cap;
+    std::vector<int64_t> want, got;
+    for (const size_t i : plot::choosePanels(all.panels, cap)) want.push_back(all.panels[i].row);
+    for (const PlotPanel& q : kept) got.push_back(q.row);
+    EXPECT_EQ(got, want) << cap;
+    std::string fromKept;
+    appendPlotSvg(fromKept, all.settings, all.chroms, all.peaks, kept, all.loci, dropped);
+    EXPECT_EQ(fromKept, all.render()) << cap;
   }
 }
 
