@@ -99,17 +99,22 @@ bool reportFolderUsable(const std::string& folder, std::ostream& out, std::ostre
 // works when both are copied together. Folders are resolved once each: a list
 // of thousands of results mostly shares one or two.
 std::string ReportSink::relativeTo(const std::string& target) {
-  std::error_code ec;
-  auto canonicalFolder = [&](const fs::path& dir) -> const fs::path& {
-    auto [at, fresh] = canonical_.try_emplace(dir.native());
-    if (fresh) at->second = fs::weakly_canonical(fs::absolute(dir, ec), ec);
-    return at->second;
-  };
-  const fs::path t(target);
-  const fs::path parent = t.has_parent_path() ? t.parent_path() : fs::path(".");
-  const fs::path full = canonicalFolder(parent) / t.filename();
-  const fs::path rel = full.lexically_relative(canonicalFolder(folder_));
-  return rel.empty() ? target : rel.generic_string();
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  auto [at, fresh] = relativeDirs_.try_emplace(dir);
+  if (fresh) {
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(folder_, ec), ec);
+    const fs::path full = fs::weakly_canonical(fs::absolute(dir, ec), ec);
+    const fs::path rel = full.lexically_relative(folder);
+    // Empty: no way from the folder to there (another root): the path as given.
+    at->second = rel.empty() ? std::string() : rel.generic_string();
+    if (!at->second.empty() && at->second.back() == '/') at->second.pop_back();
+  }
+  const std::string& rel = at->second;
+  if (rel.empty()) return target;
+  return rel == "." ? name : rel + "/" + name;
 }
 
 void ReportSink::add(const std::string& input, const std::string& results, bool failed,
@@ -137,7 +142,8 @@ void ReportSink::addTable(const std::string& input, const std::string& results, 
     const size_t eol = text->find('\n');
     const size_t body = eol == std::string::npos ? text->size() : eol + 1;
     if (run_.header.empty()) run_.header = text->substr(0, body);
-    in.rows = text->substr(body);
+    text->erase(0, body);
+    in.rows = std::move(*text);
     if (!in.rows.empty() && in.rows.back() != '\n') in.rows += '\n';
     in.summary = summary;
     in.links.push_back({"results", urlOf(relativeTo(results))});

@@ -3,7 +3,6 @@
 // same report made from finished results (-report DIR -results LIST).
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -48,7 +47,9 @@ class ReportSink {
 
   std::string folder_;
   RunReport run_;
-  std::map<std::string, std::filesystem::path> canonical_;  // folder -> resolved
+  // Folder of a file -> its path from the report's folder ("." for that
+  // folder itself; empty when there is none).
+  std::map<std::string, std::string> relativeDirs_;
 };
 
 // peakloom -report DIR -results LIST: the exit status.

@@ -70,7 +70,16 @@ void LineReader::makeRoom(size_t need) {
   const size_t want = std::max(buf_.size() * 2, end_ + need + kReadPadding);
   size_t size = cap;
   while (size / 2 >= want) size /= 2;
-  buf_.resize(std::max(size, end_ + need + kReadPadding));
+  const size_t length = std::max(size, end_ + need + kReadPadding);
+  auto grown = std::make_unique_for_overwrite<char[]>(length);
+  if (end_ > 0) std::memcpy(grown.get(), buf_.data(), end_);
+  buf_.bytes = std::move(grown);
+  buf_.length = length;
+  clearPadding();
+}
+
+void LineReader::clearPadding() {
+  std::memset(buf_.data() + end_, 0, std::min(kReadPadding, buf_.size() - end_));
 }
 
 size_t LineReader::room() const { return buf_.size() - kReadPadding - end_; }
@@ -97,6 +106,7 @@ void LineReader::refill() {
     eof_ = true;
   } else {
     end_ += static_cast<size_t>(n);
+    clearPadding();
   }
 }
 
@@ -115,6 +125,7 @@ void LineReader::detectEncoding() {
     }
     end_ += static_cast<size_t>(n);
   }
+  clearPadding();
   const auto* u = reinterpret_cast<const unsigned char*>(buf_.data());
   enc_ = Encoding::kBytes;
   if (end_ >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
@@ -199,4 +210,5 @@ void LineReader::decodeUtf16() {
   std::memmove(raw_.data(), raw_.data() + i, rawEnd_ - i);
   rawEnd_ -= i;
   end_ = static_cast<size_t>(out - buf_.data());
+  clearPadding();
 }

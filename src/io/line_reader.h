@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -59,7 +60,19 @@ class LineReader {
   ByteSource& src_;
   size_t block_;
   size_t maxLine_;
-  std::vector<char> buf_;  // decoded text; [pos_, end_) not yet handed out
+  // Decoded text; [pos_, end_) not yet handed out. Grown without clearing
+  // (the reads fill it): a small file touches only the pages it fills, not
+  // the whole block.
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    size_t length = 0;
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    size_t size() const { return length; }
+  } buf_;
+  // Clears the bytes that may be read after end_ (their contents mean
+  // nothing, but are never left unset).
+  void clearPadding();
   size_t pos_ = 0, end_ = 0;
   size_t scanned_ = 0;     // bytes after pos_ known to hold no line feed
   std::vector<char> raw_;  // UTF-16 bytes not yet decoded: [0, rawEnd_)
