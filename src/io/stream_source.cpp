@@ -184,39 +184,39 @@ void StreamSource::release(Slot& slot) {
   pos_ = 0;
 }
 
-long StreamSource::readSome(char* buf, size_t cap) {
+StreamSource::Slot* StreamSource::slotWithBytes(long& status) {
   for (;;) {
     Slot& slot = held();
-    if (pos_ < slot.size) {
-      size_t k = std::min(cap, slot.size - pos_);
-      std::memcpy(buf, slot.data + pos_, k);
-      pos_ += k;
-      return static_cast<long>(k);
-    }
+    if (pos_ < slot.size) return &slot;
     if (slot.last) {
-      if (!slot.failed) return 0;
-      why_ = slot.why;
-      return -1;
+      status = 0;
+      if (slot.failed) {
+        why_ = slot.why;
+        status = -1;
+      }
+      return nullptr;
     }
     release(slot);
   }
 }
 
+long StreamSource::readSome(char* buf, size_t cap) {
+  long status = 0;
+  Slot* slot = slotWithBytes(status);
+  if (!slot) return status;
+  const size_t k = std::min(cap, slot->size - pos_);
+  std::memcpy(buf, slot->data + pos_, k);
+  pos_ += k;
+  return static_cast<long>(k);
+}
+
 long StreamSource::viewSome(const char*& data) {
-  for (;;) {
-    Slot& slot = held();
-    if (pos_ < slot.size) {
-      // The slot stays held, and its bytes in place, until the next call.
-      data = reinterpret_cast<const char*>(slot.data) + pos_;
-      const size_t k = slot.size - pos_;
-      pos_ = slot.size;
-      return static_cast<long>(k);
-    }
-    if (slot.last) {
-      if (!slot.failed) return 0;
-      why_ = slot.why;
-      return -1;
-    }
-    release(slot);
-  }
+  long status = 0;
+  Slot* slot = slotWithBytes(status);
+  if (!slot) return status;
+  // The slot stays held, and its bytes in place, until the next call.
+  data = reinterpret_cast<const char*>(slot->data) + pos_;
+  const size_t k = slot->size - pos_;
+  pos_ = slot->size;
+  return static_cast<long>(k);
 }

@@ -91,6 +91,10 @@ class StreamSource : public ByteSource {
   size_t pos_ = 0;
 
  private:
+  // The held slot with bytes left to hand out (those used up released on
+  // the way); null at the end of the data (status 0) or after a failure
+  // (status -1, the reason set).
+  Slot* slotWithBytes(long& status);
   long readSome(char* buf, size_t cap) override;
   long viewSome(const char*& data) override;
 
