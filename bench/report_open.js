@@ -2,20 +2,12 @@
 // navigation until its tables and map are drawn.
 // Usage: node report_open.js INDEX.html   (CHROMIUM names the browser)
 "use strict";
-const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const puppeteer = require(path.join(__dirname, "..", "tests", "report", "node_modules", "puppeteer-core"));
+const { openChromium } = require(path.join(__dirname, "..", "tests", "report", "chromium"));
 
 (async () => {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "peakloom-bench-"));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    userDataDir: profile,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const chromium = await openChromium("peakloom-bench-");
+  const browser = chromium.browser;
   try {
     const page = await browser.newPage();
     const started = Date.now();
@@ -25,7 +17,6 @@ const puppeteer = require(path.join(__dirname, "..", "tests", "report", "node_mo
     const rows = await page.$eval("#peaks .count", el => +el.dataset.total);
     console.log(`${ms} ${rows}`);
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
 })().catch(e => { console.error(e); process.exit(1); });

@@ -16,15 +16,6 @@ namespace {
 
 const std::string kGenes = std::string(PEAKLOOM_SOURCE_DIR) + "/tests/fixtures/genes/";
 
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> f;
-  size_t b = 0;
-  for (size_t e; (e = line.find('\t', b)) != std::string::npos; b = e + 1)
-    f.push_back(line.substr(b, e - b));
-  f.push_back(line.substr(b));
-  return f;
-}
-
 // Four towers: over SAMD11 and NOC2L (lead inside NOC2L only), just before
 // AGRN with ISG15 in range, on chromosome 23 over the X genes, and on a
 // chromosome without genes. The labels are written without "chr" and as
@@ -40,7 +31,7 @@ std::map<std::string, std::vector<std::string>> geneColumns(const std::string& t
   std::map<std::string, std::vector<std::string>> out;
   const std::vector<std::string> lines = splitLines(table);
   for (size_t k = 1; k < lines.size(); ++k) {
-    const std::vector<std::string> f = fields(lines[k]);
+    const std::vector<std::string> f = tabFields(lines[k]);
     EXPECT_EQ(f.size(), first + 3) << lines[k];
     if (f.size() != first + 3) continue;
     out[f[1] + ":" + f[2]] = {f.begin() + static_cast<long>(first), f.end()};
@@ -99,8 +90,8 @@ TEST(GenesRun, ColumnsFollowTheLeadColumnsAndTheTwentyStayAsTheyWere) {
   // protein_coding by default: the same genes near these peaks.
   EXPECT_EQ(geneColumns(genes, 20), kExpected);
   EXPECT_EQ(geneColumns(both, 23), kExpected);
-  EXPECT_EQ(fields(splitLines(both)[0]).at(20), "lead_pos");
-  EXPECT_EQ(fields(splitLines(both)[0]).at(23), "nearest_gene");
+  EXPECT_EQ(tabFields(splitLines(both)[0]).at(20), "lead_pos");
+  EXPECT_EQ(tabFields(splitLines(both)[0]).at(23), "nearest_gene");
   const std::vector<std::string> p = splitLines(plain), l = splitLines(lead), g = splitLines(genes),
                                  b = splitLines(both);
   ASSERT_EQ(p.size(), 5u);
@@ -133,7 +124,7 @@ TEST(GenesRun, LociGetTheGeneColumns) {
   };
   int firstChr1 = 0;
   for (size_t k = 1; k < loci.size(); ++k) {
-    const std::vector<std::string> f = fields(loci[k]);
+    const std::vector<std::string> f = tabFields(loci[k]);
     ASSERT_EQ(f.size(), 12u) << loci[k];
     const std::vector<std::string> genes(f.begin() + 9, f.end());
     if (f[0] == "1" && firstChr1++ == 1) {
@@ -193,7 +184,7 @@ TEST(GenesRun, Warnings) {
       withColumns({"-file", dir.file("in.tsv"), "-out", dir.file("a.out"), "-gene-types", "all"}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(withoutSummaries(r.err), "Warning: -gene-types is ignored without -genes\n");
-  EXPECT_EQ(fields(splitLines(readFile(dir.file("a.out")))[0]).size(), 20u);
+  EXPECT_EQ(tabFields(splitLines(readFile(dir.file("a.out")))[0]).size(), 20u);
 
   // Lines that do not fit, and an input none of whose labels the annotation knows;
   // in a list, the genes line comes once, before the first summary line.

@@ -16,15 +16,6 @@ namespace {
 
 const std::string kSource = PEAKLOOM_SOURCE_DIR;
 
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> f;
-  size_t b = 0;
-  for (size_t e; (e = line.find('\t', b)) != std::string::npos; b = e + 1)
-    f.push_back(line.substr(b, e - b));
-  f.push_back(line.substr(b));
-  return f;
-}
-
 // A tower of strong markers on chromosome 3 between weak ones; the centre's
 // p-value text is given, and so is the marker before it.
 std::string tower(const std::string& centre, const std::string& before) {
@@ -68,16 +59,16 @@ TEST(PeakOutputs, LeadBedAndPictureAgreeWithTheTable) {
   // The input's rows by position, for the lead marker's p-value and name.
   std::map<std::string, std::vector<std::string>> input;
   for (const std::string& line : splitLines(readFile(kSource + "/examples/dense_p001.tsv"))) {
-    const std::vector<std::string> f = fields(line);
+    const std::vector<std::string> f = tabFields(line);
     input[f[0] + ":" + f[1]] = f;
   }
   const std::vector<std::string> bed = splitLines(readFile(out + ".bed"));
   ASSERT_EQ(bed.size(), table.size() - 1);
   for (size_t k = 1; k < table.size(); ++k) {
-    std::vector<std::string> row = fields(table[k]);
+    std::vector<std::string> row = tabFields(table[k]);
     ASSERT_EQ(row.size(), 23u);
     const std::vector<std::string> twenty(row.begin(), row.begin() + 20);
-    EXPECT_EQ(twenty, fields(golden[k]));
+    EXPECT_EQ(twenty, tabFields(golden[k]));
     const int64_t from = std::stoll(row[2].substr(0, row[2].find('-')));
     const int64_t to = std::stoll(row[2].substr(row[2].find('-') + 1));
     const int64_t lead = std::stoll(row[20]);
@@ -87,7 +78,7 @@ TEST(PeakOutputs, LeadBedAndPictureAgreeWithTheTable) {
     EXPECT_EQ(row[21], marker[7]);
     EXPECT_EQ(row[22], marker[2]);
     // BED: start - 1, end, name by table place, score the rounded max.
-    const std::vector<std::string> b = fields(bed[k - 1]);
+    const std::vector<std::string> b = tabFields(bed[k - 1]);
     ASSERT_EQ(b.size(), 6u);
     EXPECT_EQ(b[0], row[1]);
     EXPECT_EQ(b[1], std::to_string(from - 1));
@@ -114,7 +105,7 @@ TEST(PeakOutputs, LeadBedAndPictureAgreeWithTheTable) {
   std::string titles;
   for (const XmlElement* e : svg.find("title")) titles += e->text + "\n";
   for (size_t k = 1; k <= peaks; ++k)
-    EXPECT_NE(titles.find(fields(table[k])[2]), std::string::npos) << k;
+    EXPECT_NE(titles.find(tabFields(table[k])[2]), std::string::npos) << k;
   EXPECT_EQ(svg.count("script"), 0u);
 }
 

@@ -14,17 +14,6 @@ namespace {
 
 RunResult gen(const std::vector<std::string>& args) { return runBinary(PEAKLOOM_GEN_BIN, args); }
 
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> f;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return f;
-    start = tab + 1;
-  }
-}
-
 TEST(GeneratorGtf, DeterministicAndReadBackAsGenes) {
   const RunResult first = gen({"--gtf", "--genes", "300", "--seed", "3"});
   ASSERT_EQ(first.status, 0) << first.err;
@@ -37,7 +26,7 @@ TEST(GeneratorGtf, DeterministicAndReadBackAsGenes) {
   long long geneStart = 0, geneEnd = 0;
   for (const std::string& line : splitLines(first.out)) {
     if (line.rfind("##", 0) == 0) continue;
-    const std::vector<std::string> f = fields(line);
+    const std::vector<std::string> f = tabFields(line);
     ASSERT_EQ(f.size(), 9u) << line;
     const long long start = std::stoll(f[3]), end = std::stoll(f[4]);
     EXPECT_LE(start, end) << line;

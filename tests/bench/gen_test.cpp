@@ -26,17 +26,6 @@ constexpr std::array<long long, 22> kLength = {
     141213431, 135534747, 135006516, 133851895, 115169878, 107349540, 102531392, 90354753,
     81195210,  78077248,  59128983,  63025520,  48129895,  51304566};
 
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> f;
-  size_t start = 0;
-  for (;;) {
-    const size_t tab = line.find('\t', start);
-    f.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return f;
-    start = tab + 1;
-  }
-}
-
 // -log10 of a p-value text, also below the double range.
 double strengthOf(const std::string& p) {
   const size_t e = p.find("e-");
@@ -116,7 +105,7 @@ TEST(Generator, RowsHaveTheLayoutAndContentPromised) {
     long long lastBp = 0;
     double strongest = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
-      const std::vector<std::string> f = fields(lines[i]);
+      const std::vector<std::string> f = tabFields(lines[i]);
       ASSERT_EQ(f.size(), 8u) << what << " line " << i;
       const int chrom = std::atoi(f[0].c_str());
       const long long bp = std::atoll(f[1].c_str());
@@ -205,7 +194,7 @@ TEST(Generator, NullAndPolygenicShares) {
     ASSERT_EQ(r.status, 0) << r.err;
     double n = 0, le01 = 0, le1e4 = 0, leHalf = 0;
     for (const std::string& row : rowsOf(r.out)) {
-      const double p = std::strtod(fields(row)[7].c_str(), nullptr);
+      const double p = std::strtod(tabFields(row)[7].c_str(), nullptr);
       ASSERT_TRUE(p > 0 && p <= 1) << row;
       ++n;
       le01 += p <= 0.1;
@@ -240,7 +229,7 @@ TEST(Generator, PeakloomReadsItsFilesAndFindsThePeaks) {
   // The locus below the double range keeps its strength.
   double highest = 0;
   for (size_t i = 1; i < peaks.size(); ++i)
-    highest = std::max(highest, std::strtod(fields(peaks[i])[3].c_str(), nullptr));
+    highest = std::max(highest, std::strtod(tabFields(peaks[i])[3].c_str(), nullptr));
   EXPECT_GT(highest, 308);
 
   args[1] = dir.file("shuffled.tsv");

@@ -5,9 +5,8 @@
 // Usage: node page_test.js REPORT_DIR SCREENSHOT.png   (CHROMIUM names the browser)
 "use strict";
 const fs = require("fs");
-const os = require("os");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
+const { openChromium } = require("./chromium");
 
 const dir = path.resolve(process.argv[2]);
 const shot = path.resolve(process.argv[3]);
@@ -22,14 +21,8 @@ function tableRows(file) {
 }
 
 (async () => {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "peakloom-page-"));
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    userDataDir: profile,
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  const chromium = await openChromium("peakloom-page-");
+  const browser = chromium.browser;
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 1000 });
@@ -92,8 +85,7 @@ function tableRows(file) {
     check(outside.length === 0, "requests left the page: " + outside.join(" "));
     check(errors.length === 0, "console errors: " + errors.join(" | "));
   } finally {
-    await browser.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await chromium.close();
   }
   if (failures.length) {
     console.error(failures.join("\n"));

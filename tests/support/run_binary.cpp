@@ -109,6 +109,15 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> tabFields(const std::string& line) {
+  std::vector<std::string> f;
+  size_t b = 0;
+  for (size_t e; (e = line.find('\t', b)) != std::string::npos; b = e + 1)
+    f.push_back(line.substr(b, e - b));
+  f.push_back(line.substr(b));
+  return f;
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;

@@ -35,6 +35,8 @@ std::string readFile(const std::string& path);  // "" when missing
 bool fileExists(const std::string& path);
 // Lines of text, each without its line feed.
 std::vector<std::string> splitLines(const std::string& text);
+// The tab-separated fields of a line (one empty field for an empty line).
+std::vector<std::string> tabFields(const std::string& line);
 
 // Standard error without the per-input summary lines ("input=..."): the
 // warnings and error details alone.
