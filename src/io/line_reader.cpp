@@ -10,7 +10,7 @@ bool LineReader::next(std::string_view& line) {
   for (;;) {
     if (failed_) return false;
     if (pos_ < end_) {
-      const char* b = buf_.data() + pos_;
+      const char* b = text() + pos_;
       const size_t avail = end_ - pos_;
       const void* nl = std::memchr(b + scanned_, '\n', avail - scanned_);
       if (nl) {
@@ -19,7 +19,7 @@ bool LineReader::next(std::string_view& line) {
           tooLong_ = failed_ = true;
           return false;
         }
-        pos_ = static_cast<size_t>(e - buf_.data()) + 1;
+        pos_ = static_cast<size_t>(e - text()) + 1;
         if (e > b && e[-1] == '\r') --e;
         line = std::string_view(b, static_cast<size_t>(e - b));
         scanned_ = 0;
@@ -71,22 +71,21 @@ void LineReader::makeRoom(size_t need) {
   size_t size = cap;
   while (size / 2 >= want) size /= 2;
   const size_t length = std::max(size, end_ + need + kReadPadding);
-  auto grown = std::make_unique_for_overwrite<char[]>(length);
-  if (end_ > 0) std::memcpy(grown.get(), buf_.data(), end_);
-  buf_.bytes = std::move(grown);
-  buf_.length = length;
+  PageBuffer grown(length, false);
+  if (end_ > 0) std::memcpy(grown.data(), buf_.data(), end_);
+  buf_ = std::move(grown);
   clearPadding();
 }
 
 void LineReader::clearPadding() {
-  std::memset(buf_.data() + end_, 0, std::min(kReadPadding, buf_.size() - end_));
+  std::memset(text() + end_, 0, std::min(kReadPadding, buf_.size() - end_));
 }
 
 size_t LineReader::room() const { return buf_.size() - kReadPadding - end_; }
 
 void LineReader::refill() {
   if (pos_ > 0) {
-    std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+    std::memmove(text(), text() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
   }
@@ -99,7 +98,7 @@ void LineReader::refill() {
     return;
   }
   makeRoom(block_ / 2);
-  long n = src_.read(buf_.data() + end_, room());
+  long n = src_.read(text() + end_, room());
   if (n < 0) {
     readError_ = eof_ = true;
   } else if (n == 0) {
@@ -114,7 +113,7 @@ void LineReader::detectEncoding() {
   makeRoom(block_);
   // A short first read must not hide a byte-order mark.
   while (end_ < 3) {
-    long n = src_.read(buf_.data() + end_, room());
+    long n = src_.read(text() + end_, room());
     if (n < 0) {
       readError_ = eof_ = true;
       return;
@@ -126,7 +125,7 @@ void LineReader::detectEncoding() {
     end_ += static_cast<size_t>(n);
   }
   clearPadding();
-  const auto* u = reinterpret_cast<const unsigned char*>(buf_.data());
+  const auto* u = reinterpret_cast<const unsigned char*>(text());
   enc_ = Encoding::kBytes;
   if (end_ >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
     pos_ = 3;
@@ -134,7 +133,7 @@ void LineReader::detectEncoding() {
     enc_ = u[0] == 0xFF ? Encoding::kUtf16Le : Encoding::kUtf16Be;
     raw_.resize(std::max(block_, end_));
     rawEnd_ = end_ - 2;
-    std::memcpy(raw_.data(), buf_.data() + 2, rawEnd_);
+    std::memcpy(raw_.data(), text() + 2, rawEnd_);
     end_ = 0;
     decodeUtf16();
   }
@@ -162,7 +161,7 @@ void LineReader::decodeUtf16() {
   auto unit = [&](size_t i) -> uint32_t {
     return le ? (r[i] | (uint32_t{r[i + 1]} << 8)) : ((uint32_t{r[i]} << 8) | r[i + 1]);
   };
-  char* out = buf_.data() + end_;
+  char* out = text() + end_;
   auto put = [&](uint32_t cp) {
     if (cp < 0x80) {
       *out++ = static_cast<char>(cp);
@@ -209,6 +208,6 @@ void LineReader::decodeUtf16() {
   }
   std::memmove(raw_.data(), raw_.data() + i, rawEnd_ - i);
   rawEnd_ -= i;
-  end_ = static_cast<size_t>(out - buf_.data());
+  end_ = static_cast<size_t>(out - text());
   clearPadding();
 }

@@ -10,10 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "base/page_buffer.h"
 #include "io/source.h"
 
 class LineReader {
@@ -43,9 +43,9 @@ class LineReader {
   // The bytes taken from the source and not yet handed out as lines (as
   // read: meaningful only while bytesAsRead()); kReadPadding bytes after
   // them may be read.
-  std::string_view unread() const { return {buf_.data() + pos_, end_ - pos_}; }
+  std::string_view unread() const { return {text() + pos_, end_ - pos_}; }
   // Bytes after a line, up to here, may be read (their contents mean nothing).
-  const char* readableEnd() const { return buf_.data() + buf_.size(); }
+  const char* readableEnd() const { return text() + buf_.size(); }
 
  private:
   enum class Encoding { kUnknown, kBytes, kUtf16Le, kUtf16Be };
@@ -63,13 +63,8 @@ class LineReader {
   // Decoded text; [pos_, end_) not yet handed out. Grown without clearing
   // (the reads fill it): a small file touches only the pages it fills, not
   // the whole block.
-  struct Buffer {
-    std::unique_ptr<char[]> bytes;
-    size_t length = 0;
-    char* data() { return bytes.get(); }
-    const char* data() const { return bytes.get(); }
-    size_t size() const { return length; }
-  } buf_;
+  PageBuffer buf_;
+  char* text() const { return reinterpret_cast<char*>(buf_.data()); }
   // Clears the bytes that may be read after end_ (their contents mean
   // nothing, but are never left unset).
   void clearPadding();
