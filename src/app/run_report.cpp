@@ -1,6 +1,5 @@
 #include "app/run_report.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,34 +14,11 @@
 
 #include "io/list_file.h"
 #include "io/output_file.h"
+#include "io/source.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool readWhole(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
-    text.assign(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    for (;;) {
-      if (got == text.size()) text.resize(got + 4096);  // grown since fstat
-      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-  }
-  ::close(fd);
-  return ok;
-}
 
 bool isFile(const std::string& path) {
   struct stat st;
@@ -120,8 +96,8 @@ std::string ReportSink::relativeTo(const std::string& target) {
 void ReportSink::add(const std::string& input, const std::string& results, bool failed,
                      const std::string& summary) {
   std::string text;
-  addTable(input, results, failed, summary, !failed && readWhole(results, text) ? &text : nullptr,
-           nullptr);
+  addTable(input, results, failed, summary,
+           !failed && readWholeFile(results, text) ? &text : nullptr, nullptr);
 }
 
 void ReportSink::addWritten(const std::string& input, const std::string& results, bool failed,
@@ -162,7 +138,7 @@ void ReportSink::addTable(const std::string& input, const std::string& results, 
 
 void ReportSink::addFinished(const std::string& results) {
   std::string summary;
-  if (readWhole(results + ".summary.tsv", summary)) {
+  if (readWholeFile(results + ".summary.tsv", summary)) {
     while (!summary.empty() && (summary.back() == '\n' || summary.back() == '\r'))
       summary.pop_back();
   }
@@ -170,7 +146,7 @@ void ReportSink::addFinished(const std::string& results) {
   if (input.empty()) {
     // Without its summary line: column 1 of its rows names the input.
     std::string text;
-    if (readWhole(results, text)) {
+    if (readWholeFile(results, text)) {
       const size_t eol = text.find('\n');
       if (eol != std::string::npos && eol + 1 < text.size()) {
         const size_t tab = text.find('\t', eol + 1);

@@ -90,6 +90,27 @@ long readFd(int fd, void* buf, size_t cap) {
   }
 }
 
+bool readWholeFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  text.clear();
+  if (ok) text.resize(static_cast<size_t>(st.st_size));
+  for (size_t got = 0; ok;) {
+    if (got == text.size()) text.resize(got + 4096);  // grown since fstat
+    const long n = readFd(fd, text.data() + got, text.size() - got);
+    if (n <= 0) {
+      ok = n == 0;
+      text.resize(got);
+      break;
+    }
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return ok;
+}
+
 ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;

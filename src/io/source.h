@@ -114,3 +114,6 @@ ByteSourcePtr openStandardInput();
 
 // Reads from fd, retrying when interrupted: the count, or -1.
 long readFd(int fd, void* buf, size_t cap);
+// The whole of a small regular file as it is (no decoding); false when it
+// cannot be opened or read, or is not a regular file.
+bool readWholeFile(const std::string& path, std::string& text);
