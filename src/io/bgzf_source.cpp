@@ -29,9 +29,18 @@ bool BgzfSource::inPieces() const {
 
 namespace {
 
+// Whether the member inflates whole to exactly its stated size.
+bool inflatesWhole(const unsigned char* member, size_t blockSize, size_t headerSize) {
+  std::vector<unsigned char> out(kBgzfMaxBlock + kReadPadding);
+  size_t made = 0;
+  return inflateBgzfMember(member, blockSize, headerSize, out.data(), kBgzfMaxBlock, made);
+}
+
 // Whether a BGZF member's stated size fits its data: another member starts
-// right after it (or the file ends there), and no BGZF member starts inside
-// it (a size that takes in the next member too).
+// right after it, and no BGZF member starts inside it (a size that takes in
+// the next member too). The last member, with nothing after it to tell, is
+// inflated once: bytes after its gzip data within the size it states (one
+// too many at the file's end) mean it does not fit.
 bool fitsItsData(const unsigned char* member, size_t blockSize, size_t headerSize, bool atEnd) {
   if (!atEnd && (member[blockSize] != 0x1f || member[blockSize + 1] != 0x8b)) return false;
   const unsigned char* end = member + blockSize;
@@ -41,14 +50,7 @@ bool fitsItsData(const unsigned char* member, size_t blockSize, size_t headerSiz
     size_t b = 0, h = 0;
     if (bgzfMember(p, static_cast<size_t>(end - p), b, h) == 1) return false;
   }
-  return true;
-}
-
-// Whether the member inflates whole to exactly its stated size.
-bool inflatesWhole(const unsigned char* member, size_t blockSize, size_t headerSize) {
-  std::vector<unsigned char> out(kBgzfMaxBlock + kReadPadding);
-  size_t made = 0;
-  return inflateBgzfMember(member, blockSize, headerSize, out.data(), kBgzfMaxBlock, made);
+  return !atEnd || inflatesWhole(member, blockSize, headerSize);
 }
 
 }  // namespace
@@ -128,13 +130,8 @@ void BgzfSource::decodeAhead() {
         // A member cut short, or one whose stated size runs past the file's
         // end, is read on as a stream (as one thread reads it): a cut member
         // then gives what it holds before the cut, a wrong size is no error.
-        // The last member is also inflated here once: bytes after its gzip
-        // data within the size it states (a size one too large at the
-        // file's end) are read on as a stream reads them, as one thread
-        // reads them, rather than failing the member as damaged.
         if (member == 0 || rest != blockSize ||
-            !fitsItsData(buf.data() + at, blockSize, headerSize, true) ||
-            !inflatesWhole(buf.data() + at, blockSize, headerSize)) {
+            !fitsItsData(buf.data() + at, blockSize, headerSize, true)) {
           notBgzf = true;
           break;
         }
