@@ -6,11 +6,15 @@
 # The data is made by peakloom_gen from the build directory of the binary given
 # and cached in bench/data.
 # Usage: bash bench/read_bench.sh [path/to/peakloom]    (REPS=5 by default)
+# With BEFORE=path/to/another/peakloom (an earlier build), that binary is
+# timed too, in the same runs and against the same baselines, for a
+# before/after comparison of the reading.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath "${1:-$root/build/peakloom}")
 build=$(dirname "$bin")
 reps=${REPS:-5}
+before=${BEFORE:+$(realpath "$BEFORE")}
 data=$root/bench/data
 gen=$build/peakloom_gen
 tsv=$data/gen10m.tsv
@@ -71,7 +75,7 @@ compare() {
   local name=$1 file=$2 target=$3
   shift 3
   cat "$file" > /dev/null  # warm the page cache for both sides
-  : > "$work/p" ; : > "$work/b" ; : > "$work/m" ; : > "$work/c"
+  : > "$work/p" ; : > "$work/b" ; : > "$work/m" ; : > "$work/c" ; : > "$work/e"
   for ((i = 0; i < reps; i++)); do
     measure "$@"
     awk '{ print $1 }' "$work/one" >> "$work/b"
@@ -79,6 +83,10 @@ compare() {
     awk '{ print $1 }' "$work/one" >> "$work/p"
     awk '{ print $2 }' "$work/one" >> "$work/m"
     awk '{ print $3 }' "$work/one" >> "$work/c"
+    if [ -n "$before" ]; then
+      measure "$before" -file "$file" -out "$work/x.out" -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8
+      awk '{ print $1 }' "$work/one" >> "$work/e"
+    fi
   done
   local p b m c
   p=$(median < "$work/p")
@@ -93,6 +101,11 @@ compare() {
     printf "%-6s peakloom %6.3f s (cpu %6.3f s)   %-9s %6.3f s   ratio %5.2f (%s)   peak memory %5.1f MiB (%s)\n",
       n, p / 1e6, c, base, b / 1e6, r, verdict, m / 1024, (m < 64 * 1024 ? "under 64" : "OVER 64")
   }'
+  if [ -n "$before" ]; then
+    awk -v n="$name" -v e="$(median < "$work/e")" -v b="$b" -v base="$base" 'BEGIN {
+      printf "%-6s before   %6.3f s                %-9s %6.3f s   ratio %5.2f\n", n, e / 1e6, base, b / 1e6, e / b
+    }'
+  fi
 }
 
 echo "read_bench: $reps runs each, medians; $(nproc) cores, load average $(cut -d ' ' -f 1-3 /proc/loadavg)"
