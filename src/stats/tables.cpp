@@ -2,78 +2,60 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <limits>
 
 namespace {
 
-// Digits of a probability in [0, 1): ip is the integer part, frac[0..len) the
-// decimal places. Rounding works on these digits, not on binary values.
-struct Decimal {
-  int ip = 0;
-  char frac[80] = {};
-  int len = 0;
-};
-
-Decimal toDecimal(double p) {
-  // glibc prints the exact binary value, so 70 places hold every digit that matters.
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%.70f", p);
-  Decimal d;
-  d.ip = buf[0] - '0';
-  d.len = static_cast<int>(std::strlen(buf + 2));
-  std::memcpy(d.frac, buf + 2, static_cast<size_t>(d.len));
-  return d;
+// The first `places` decimal places of p in [0, 1), cut (not rounded), as a
+// whole number: exact, from p = m * 2^-k with m of 53 bits.
+unsigned __int128 decimalPlaces(double p, int places) {
+  if (p <= 0) return 0;
+  int e = 0;
+  const double f = std::frexp(p, &e);  // p = f * 2^e, f in [0.5, 1)
+  const auto m = static_cast<unsigned __int128>(std::ldexp(f, 53));
+  const int k = 53 - e;
+  unsigned __int128 scaled = m;
+  for (int i = 0; i < places; ++i) scaled *= 10;
+  return k >= 128 ? 0 : scaled >> k;
 }
 
-// Keep `places` decimal places, halves up.
-void roundPlaces(Decimal& d, int places) {
-  if (places >= d.len) return;
-  const bool up = d.frac[places] >= '5';
-  d.len = places;
-  if (!up) return;
-  int i = places - 1;
-  for (; i >= 0; --i) {
-    if (d.frac[i] == '9') {
-      d.frac[i] = '0';
-    } else {
-      ++d.frac[i];
-      break;
-    }
-  }
-  if (i < 0) ++d.ip;
+// p kept to `places` decimal places, halves up (the digit after them
+// decides), as a whole number of units of 10^-places.
+uint64_t roundPlaces(double p, int places) {
+  const unsigned __int128 t = decimalPlaces(p, places + 1);
+  return static_cast<uint64_t>(t / 10 + (t % 10 >= 5 ? 1 : 0));
 }
 
-void roundSignificant(Decimal& d, int digits) {
-  int lead = 0;
-  while (lead < d.len && d.frac[lead] == '0') ++lead;
-  roundPlaces(d, lead + digits);
+// That many whole units of 10^-places as the double nearest to them.
+double fromPlaces(uint64_t units, int places) {
+  double scale = 1;
+  for (int i = 0; i < places; ++i) scale *= 10;  // exact up to 10^22
+  return static_cast<double>(units) / scale;     // both exact: one rounding
 }
 
-double toDouble(const Decimal& d) {
-  char buf[96];
-  buf[0] = static_cast<char>('0' + d.ip);
-  buf[1] = '.';
-  std::memcpy(buf + 2, d.frac, static_cast<size_t>(d.len));
-  buf[2 + d.len] = '\0';
-  return std::strtod(buf, nullptr);
+// Zeros after the decimal point before the first other digit.
+int leadingZeros(double p) {
+  int zeros = 0;
+  while (zeros < 340 && decimalPlaces(p, zeros + 1) == 0) ++zeros;
+  return zeros;
 }
 
+// The normal distribution function at z, rounded in decimal digits of its
+// exact binary value: 3 significant digits below 0.0001, 7 from 0.001.
 double roundedPhi(double z) {
   const double phi = 0.5 * std::erfc(-z / std::sqrt(2.0));
-  Decimal d = toDecimal(phi);
   if (phi < 0.0001) {
-    roundSignificant(d, 3);
-  } else if (phi < 0.001) {
-    // Two steps on purpose: the table carries this double rounding.
-    roundPlaces(d, 10);
-    roundPlaces(d, 9);
-  } else {
-    roundSignificant(d, 7);
+    const int places = leadingZeros(phi) + 3;
+    return fromPlaces(roundPlaces(phi, places), places);
   }
-  return toDouble(d);
+  if (phi < 0.001) {
+    // Two steps on purpose: the table carries this double rounding.
+    const uint64_t ten = roundPlaces(phi, 10);
+    return fromPlaces(ten / 10 + (ten % 10 >= 5 ? 1 : 0), 9);
+  }
+  const int places = leadingZeros(phi) + 7;
+  return fromPlaces(roundPlaces(phi, places), places);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "support/ref_tables.h"
 
@@ -19,7 +20,43 @@ bool holdsDigits(double x, const char* format) {
   return std::strtod(buf, nullptr) == x;
 }
 
+// The table's rounding done on printed digits: glibc prints a double's exact
+// binary value, so 70 places hold every digit that decides. Kept places of
+// the text, halves up; places 0 keeps the integer part only.
+std::string roundPrinted(const std::string& digits, int places) {
+  std::string kept = digits.substr(0, static_cast<size_t>(places));
+  if (digits[static_cast<size_t>(places)] < '5') return kept;
+  int i = places - 1;
+  for (; i >= 0 && kept[static_cast<size_t>(i)] == '9'; --i) kept[static_cast<size_t>(i)] = '0';
+  if (i < 0) return std::string(static_cast<size_t>(places), '0') + "+";  // carried into 1
+  ++kept[static_cast<size_t>(i)];
+  return kept;
+}
+
+double printedPhi(double z) {
+  const double phi = 0.5 * std::erfc(-z / std::sqrt(2.0));
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.70f", phi);
+  const std::string digits(buf + 2);
+  const size_t lead = digits.find_first_not_of('0');
+  std::string kept;
+  if (phi < 0.0001)
+    kept = roundPrinted(digits, static_cast<int>(lead) + 3);
+  else if (phi < 0.001)
+    kept = roundPrinted(roundPrinted(digits, 10) + "0", 9);
+  else
+    kept = roundPrinted(digits, static_cast<int>(lead) + 7);
+  if (!kept.empty() && kept.back() == '+') return 1.0;
+  return std::strtod(("0." + kept).c_str(), nullptr);
+}
+
 }  // namespace
+
+TEST(NormalTable, EveryEntryAsRoundedFromItsPrintedDigits) {
+  const RefTables& t = tables();
+  for (size_t i = 0; i < t.Fx.size(); ++i)
+    ASSERT_EQ(t.Fx[i], printedPhi(t.Zscore[i])) << "z = " << t.Zscore[i];
+}
 
 TEST(NormalTable, SizesAndCentre) {
   const RefTables& t = tables();
