@@ -16,6 +16,11 @@ struct SourceSizes {
   // like any gzip file.
   int threads = 1;
   size_t chunkBytes = size_t{1} << 20;  // bytes of a plain file per piece
+  // A compressed stream (gzip at one thread, zstd) is decoded by the reader
+  // itself as it reads, into slots that stay in its cache, with no thread of
+  // its own: for a reader that does little with each byte, where handing
+  // the bytes from one core to another costs more than it saves.
+  bool decodeInCaller = false;
 };
 
 ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes);

@@ -49,6 +49,10 @@ bool StreamSource::makeSlots(size_t packedBytes) {
 
 bool StreamSource::start() {
   if (slots_.empty() && !makeSlots(0)) return false;
+  if (sizes_.decodeInCaller) {
+    beginStream(std::vector<unsigned char>(head_.begin(), head_.end()), false);
+    return true;
+  }
   try {
     worker_ = std::thread(&StreamSource::decodeAhead, this);
   } catch (const std::system_error&) {
@@ -81,78 +85,91 @@ void StreamSource::decodeAhead() {
   decodeStream(std::vector<unsigned char>(head_.begin(), head_.end()), false);
 }
 
+void StreamSource::beginStream(std::vector<unsigned char> rest, bool inputEnded) {
+  DecodeState& d = decode_;
+  d.rest = std::move(rest);
+  d.restAt = 0;
+  d.inputEnded = inputEnded;
+  // Room for the bytes a decoder leaves unconsumed at a stream boundary.
+  d.inCap = sizes_.readBlock + kFormatProbeBytes;
+  d.inBuf.reset(new unsigned char[d.inCap]);
+  d.in = d.inBuf.get();
+  d.inLen = 0;
+  d.readWhy.clear();
+  d.readError = !refill();
+}
+
+bool StreamSource::refill() {
+  DecodeState& d = decode_;
+  const size_t capacity = d.inCap;
+  std::memmove(d.inBuf.get(), d.in, d.inLen);
+  d.in = d.inBuf.get();
+  if (d.restAt < d.rest.size()) {
+    const size_t k = std::min(d.rest.size() - d.restAt, capacity - d.inLen);
+    std::memcpy(d.inBuf.get() + d.inLen, d.rest.data() + d.restAt, k);
+    d.restAt += k;
+    d.inLen += k;
+    return true;
+  }
+  const size_t room = std::min(sizes_.readBlock, capacity - d.inLen);
+  const long got = room > 0 ? readFd(fd_, d.inBuf.get() + d.inLen, room) : -1;
+  if (got < 0) {
+    d.readWhy = std::strerror(errno);
+    return false;
+  }
+  if (got == 0) d.inputEnded = true;
+  d.inLen += static_cast<size_t>(got);
+  return true;
+}
+
+bool StreamSource::fillSlot(Slot& slot) {
+  DecodeState& d = decode_;
+  unsigned char* out = slot.data;
+  size_t outLen = sizes_.slotBytes;
+  bool last = false, bad = false;
+  slot.why.clear();
+  while (outLen > 0) {
+    if (d.readError) {
+      last = bad = true;
+      slot.why = d.readWhy;
+      break;
+    }
+    if (!decoder_->run(d.in, d.inLen, out, outLen)) {
+      last = bad = true;
+      slot.why = std::string("damaged ") + formatName(format_) + " data";
+      break;
+    }
+    if (outLen == 0) break;
+    if (d.inputEnded && d.restAt == d.rest.size()) {
+      // A stream cut short, or stray bytes the decoder could not place.
+      last = true;
+      bad = !decoder_->atBoundary() || d.inLen > 0;
+      if (!decoder_->atBoundary())
+        slot.why =
+            std::string("the ") + formatName(format_) + " data end early (the file is cut short)";
+      else if (d.inLen > 0)
+        slot.why = std::string("unexpected bytes after the ") + formatName(format_) + " data";
+      break;
+    }
+    d.readError = !refill();
+  }
+  slot.size = sizes_.slotBytes - outLen;
+  std::memset(slot.data + slot.size, 0, kReadPadding);
+  slot.last = last;
+  slot.failed = bad;
+  return last;
+}
+
 void StreamSource::decodeStream(std::vector<unsigned char> rest, bool inputEnded) {
   const size_t n = slots_.size();
-  // Room for the bytes a decoder leaves unconsumed at a stream boundary.
-  std::vector<unsigned char> inBuf(sizes_.readBlock + kFormatProbeBytes);
-  const size_t capacity = inBuf.size();
-  const unsigned char* in = inBuf.data();
-  size_t inLen = 0;
-  size_t restAt = 0;
-  std::string readWhy;  // why the file could not be read
-  // Moves what is left of in to the buffer's start and tops it up: from
-  // rest while it lasts, then from the file. False on a read error.
-  const auto refill = [&]() -> bool {
-    std::memmove(inBuf.data(), in, inLen);
-    in = inBuf.data();
-    if (restAt < rest.size()) {
-      const size_t k = std::min(rest.size() - restAt, capacity - inLen);
-      std::memcpy(inBuf.data() + inLen, rest.data() + restAt, k);
-      restAt += k;
-      inLen += k;
-      return true;
-    }
-    const size_t room = std::min(sizes_.readBlock, capacity - inLen);
-    const long got = room > 0 ? readFd(fd_, inBuf.data() + inLen, room) : -1;
-    if (got < 0) {
-      readWhy = std::strerror(errno);
-      return false;
-    }
-    if (got == 0) inputEnded = true;
-    inLen += static_cast<size_t>(got);
-    return true;
-  };
-  bool readError = !refill();
-
+  beginStream(std::move(rest), inputEnded);
   for (;;) {
     // Slot published_ % n is free once the caller has released the one n
     // before it.
     const size_t free = published_ + 1 > n ? published_ + 1 - n : 0;
     if (!waitReleased(free, free)) return;
     Slot& slot = slots_[published_ % n];  // only this thread changes published_
-    unsigned char* out = slot.data;
-    size_t outLen = sizes_.slotBytes;
-    bool last = false, bad = false;
-    slot.why.clear();
-    while (outLen > 0) {
-      if (readError) {
-        last = bad = true;
-        slot.why = readWhy;
-        break;
-      }
-      if (!decoder_->run(in, inLen, out, outLen)) {
-        last = bad = true;
-        slot.why = std::string("damaged ") + formatName(format_) + " data";
-        break;
-      }
-      if (outLen == 0) break;
-      if (inputEnded && restAt == rest.size()) {
-        // A stream cut short, or stray bytes the decoder could not place.
-        last = true;
-        bad = !decoder_->atBoundary() || inLen > 0;
-        if (!decoder_->atBoundary())
-          slot.why =
-              std::string("the ") + formatName(format_) + " data end early (the file is cut short)";
-        else if (inLen > 0)
-          slot.why = std::string("unexpected bytes after the ") + formatName(format_) + " data";
-        break;
-      }
-      readError = !refill();
-    }
-    slot.size = sizes_.slotBytes - outLen;
-    std::memset(slot.data + slot.size, 0, kReadPadding);
-    slot.last = last;
-    slot.failed = bad;
+    const bool last = fillSlot(slot);
     publish(slot);
     if (last) return;
   }
@@ -160,7 +177,11 @@ void StreamSource::decodeStream(std::vector<unsigned char> rest, bool inputEnded
 
 StreamSource::Slot& StreamSource::held() {
   const size_t n = slots_.size();
-  if (!holding_) {
+  if (!holding_ && sizes_.decodeInCaller) {
+    Slot& slot = slots_[released_ % n];
+    fillSlot(slot);  // never after the last: that one is not released
+    slot.ready = holding_ = true;
+  } else if (!holding_) {
     std::unique_lock<std::mutex> lock(mu_);
     while (!slots_[released_ % n].ready) {
       if (makeWhileWaiting(lock)) continue;

@@ -1,6 +1,8 @@
 // A compressed input decoded as a stream (gzip members, zstd frames) by a
 // thread of its own into a ring of buffers, while the caller reads the
-// previous ones.
+// previous ones; or, for a reader that only screens the bytes
+// (SourceSizes::decodeInCaller), by the caller itself as it reads, into one
+// buffer that stays in its processor's cache.
 #pragma once
 
 #include <condition_variable>
@@ -24,7 +26,8 @@ class StreamSource : public ByteSource {
   StreamSource(int fd, InputFormat format, std::unique_ptr<Decoder> decoder, std::string head,
                const SourceSizes& sizes, bool hugeBuffers);
   ~StreamSource() override;
-  // Starts the decoding thread; false (and failed) when it cannot start.
+  // Starts the decoding thread (none when the caller decodes); false (and
+  // failed) when it cannot start.
   bool start();
   bool inPlace() const override { return true; }
 
@@ -52,6 +55,10 @@ class StreamSource : public ByteSource {
   // already read (rest), then the file from where it was left (at its end
   // when inputEnded).
   void decodeStream(std::vector<unsigned char> rest, bool inputEnded);
+  // The same in steps: decoding starts from rest, then each fillSlot()
+  // decodes the next slot's bytes; true when nothing follows them.
+  void beginStream(std::vector<unsigned char> rest, bool inputEnded);
+  bool fillSlot(Slot& slot);
   // The decoding thread publishes slot published_ % n, filled.
   void publish(Slot& slot);
   // Decoding thread side: when released_ is below needed, waits until it
@@ -71,6 +78,20 @@ class StreamSource : public ByteSource {
 
   std::string head_;
   std::unique_ptr<Decoder> decoder_;
+  // Where the decoding stands between two slots: the compressed bytes in
+  // hand, taken first from rest, then from the file.
+  struct DecodeState {
+    std::vector<unsigned char> rest;
+    size_t restAt = 0;
+    bool inputEnded = false;
+    std::unique_ptr<unsigned char[]> inBuf;  // read into before it is read: not cleared
+    size_t inCap = 0;
+    const unsigned char* in = nullptr;
+    size_t inLen = 0;
+    bool readError = false;
+    std::string readWhy;  // why the file could not be read
+  };
+  DecodeState decode_;
   SourceSizes sizes_;
   // Huge pages pay for the buffers only when many bytes pass through them:
   // a small file's buffers come from the heap, where the next file reuses them.
@@ -95,6 +116,9 @@ class StreamSource : public ByteSource {
   // the way); null at the end of the data (status 0) or after a failure
   // (status -1, the reason set).
   Slot* slotWithBytes(long& status);
+  // Moves the compressed bytes left to inBuf's start and tops it up: from
+  // rest while it lasts, then from the file. False on a read error.
+  bool refill();
   long readSome(char* buf, size_t cap) override;
   long viewSome(const char*& data) override;
 

@@ -78,6 +78,9 @@ TEST(SourceFormats, SmallBuffersGiveTheSameBytes) {
       {{size_t{1} << 20, size_t{1} << 20, 3, 2}, 4096},
       {{1, 7, 1, 3}, 5},
       {{4093, 100000, 2, 3}, 1},
+      // Decoded by the reader itself, without a thread (gzip and zstd).
+      {{.readBlock = 7, .slotBytes = 13, .slots = 1, .decodeInCaller = true}, 5},
+      {{.readBlock = 4093, .slotBytes = 65521, .slots = 1, .decodeInCaller = true}, 65536},
   };
   const std::string plain = plainText();
   for (const char* form : kForms) {
@@ -212,7 +215,8 @@ TEST(SourceErrors, DamagedInputsFail) {
   for (const Case& c : cases) {
     writeFile(dir.file("in"), c.bytes);
     for (SourceSizes sizes :
-         {SourceSizes{}, SourceSizes{512, 1000, 2}, SourceSizes{512, 1000, 2, 3}}) {
+         {SourceSizes{}, SourceSizes{512, 1000, 2}, SourceSizes{512, 1000, 2, 3},
+          SourceSizes{.readBlock = 512, .slotBytes = 1000, .slots = 1, .decodeInCaller = true}}) {
       Drained d = drainFile(dir.file("in"), sizes);
       EXPECT_TRUE(d.failed) << c.what;
       if (c.goodPrefix) {
