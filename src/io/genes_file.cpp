@@ -1,9 +1,16 @@
 #include "io/genes_file.h"
 
+#include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "io/line_reader.h"
+#include "io/row_fields.h"
 #include "io/source.h"
+#include "io/source_sizes.h"
 
 namespace {
 
@@ -397,21 +404,164 @@ namespace {
 
 enum class Fed { Whole, Failed, NeedsDecoding };
 
+// The line ends and field tabs of an annotation's bytes, found many bytes at
+// a time: with the project's 16-byte masks everywhere, with 32-byte ones
+// where the processor has them (a gigabyte of lines goes through here).
+struct MasksSse2 {
+  // Bit i set when p[i] is a line feed, for the n <= 64 bytes at p.
+  static uint64_t lineEnds(const char* p, size_t n, const char* readableEnd) {
+    return byteMask(p, n, readableEnd, '\n');
+  }
+  // The same for tabs, in the first 32 bytes of a line of len bytes.
+  static uint32_t headTabs(const char* p, size_t len, const char* readableEnd) {
+    return static_cast<uint32_t>(byteMask(p, std::min<size_t>(32, len), readableEnd, '\t'));
+  }
+};
+
+#if defined(__x86_64__)
+struct MasksAvx2 {
+  [[gnu::target("avx2")]] static uint32_t mask32(const char* p, char c) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c))));
+  }
+  [[gnu::target("avx2")]] static uint64_t lineEnds(const char* p, size_t n,
+                                                   const char* readableEnd) {
+    if (n < 64 || readableEnd - p < 64) return byteMask(p, n, readableEnd, '\n');
+    return uint64_t{mask32(p, '\n')} | uint64_t{mask32(p + 32, '\n')} << 32;
+  }
+  [[gnu::target("avx2")]] static uint32_t headTabs(const char* p, size_t len,
+                                                   const char* readableEnd) {
+    if (len < 32 || readableEnd - p < 32) return MasksSse2::headTabs(p, len, readableEnd);
+    return mask32(p, '\t');
+  }
+};
+
+#endif
+
+// Hands the lines of one buffer to the parser, each without its line end (a
+// carriage return before the line feed dropped); false for a line longer
+// than any line may be.
+class LineFeed {
+ public:
+  explicit LineFeed(GenesParser& parser) : parser_(parser) {
+#if defined(__x86_64__)
+    avx2_ = __builtin_cpu_supports("avx2");
+#endif
+  }
+
+  bool line(const char* b, const char* e) {
+    if (static_cast<size_t>(e - b) > LineReader::kMaxLine) return false;
+    if (e > b && e[-1] == '\r') --e;
+    parser_.line(std::string_view(b, static_cast<size_t>(e - b)));
+    return true;
+  }
+
+  // The whole lines of [b, e), which ends with a line feed; the bytes up to
+  // readableEnd may be read. Most lines of an annotation are not genes: in
+  // GTF and GFF3 the line ends are found 64 bytes at a time, and a line
+  // whose feature field starts with a letter no gene feature starts with
+  // (exon, transcript, CDS, UTR, ...) is only counted.
+  bool lines(const char* b, const char* e, const char* readableEnd) {
+    if (!parser_.passesOtherFeatures()) {
+      while (b < e && !parser_.done()) {
+        const char* nl = static_cast<const char*>(std::memchr(b, '\n', static_cast<size_t>(e - b)));
+        if (!line(b, nl)) return false;
+        b = nl + 1;
+      }
+      return true;
+    }
+#if defined(__x86_64__)
+    if (avx2_) return linesAvx2(b, e, readableEnd);
+#endif
+    return screen<MasksSse2>(b, e, readableEnd);
+  }
+
+ private:
+#if defined(__x86_64__)
+  [[gnu::target("avx2"), gnu::flatten]] bool linesAvx2(const char* b, const char* e,
+                                                       const char* readableEnd) {
+    return screen<MasksAvx2>(b, e, readableEnd);
+  }
+#endif
+
+  // A line of another feature than a gene's is told from its first 32
+  // bytes: not a comment, track or browser line, two tabs, and a third field
+  // that does not start as gene, ncRNA_gene or pseudogene do.
+  // The line ends of a stretch are listed first, two slots written for
+  // every 64 bytes whether or not they hold line ends (a third is rare);
+  // then the lines are looked at one after the other. Neither loop then
+  // turns on where the lines end.
+  template <class Masks>
+  bool screen(const char* b, const char* e, const char* readableEnd) {
+    constexpr size_t kStretch = 4096;
+    uint16_t ends[kStretch + 2];
+    const char* start = b;
+    for (const char* s = b; s < e; s += kStretch) {
+      const size_t size = std::min(kStretch, static_cast<size_t>(e - s));
+      size_t n = 0;
+      for (size_t w = 0; w < size; w += 64) {
+        uint64_t m = Masks::lineEnds(s + w, std::min<size_t>(64, size - w), readableEnd);
+        const int count = std::popcount(m);
+        ends[n] = static_cast<uint16_t>(w + static_cast<size_t>(std::countr_zero(m)));
+        m &= m - 1;
+        ends[n + 1] = static_cast<uint16_t>(w + static_cast<size_t>(std::countr_zero(m)));
+        m &= m - 1;
+        if (count > 2) {
+          for (size_t k = n + 2; m != 0; m &= m - 1)
+            ends[k++] = static_cast<uint16_t>(w + static_cast<size_t>(std::countr_zero(m)));
+        }
+        n += static_cast<size_t>(count);
+      }
+      int64_t passed = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const char* end = s + ends[i];
+        if (passedBy<Masks>(start, end, readableEnd)) {
+          ++passed;
+        } else {
+          parser_.otherLines(passed);
+          passed = 0;
+          if (!line(start, end)) return false;
+          if (!parser_.passesOtherFeatures()) return lines(end + 1, e, readableEnd);
+        }
+        start = end + 1;
+      }
+      parser_.otherLines(passed);
+    }
+    return true;
+  }
+
+  // A line of another feature than a gene's, told from its first 32 bytes:
+  // not a comment, track or browser line, two tabs, and a third field that
+  // does not start as gene, ncRNA_gene or pseudogene do.
+  template <class Masks>
+  [[gnu::always_inline]] static bool passedBy(const char* b, const char* e,
+                                              const char* readableEnd) {
+    const size_t len = static_cast<size_t>(e - b);
+    if (len < 4 || len > LineReader::kMaxLine || b[0] == '#' || b[0] == 't' || b[0] == 'b')
+      return false;
+    uint32_t tabs = Masks::headTabs(b, len, readableEnd);
+    if (len < 32) tabs &= (uint32_t{1} << len) - 1;
+    tabs &= tabs - 1;
+    if (tabs == 0) return false;
+    // The byte after the second tab: the feature's first, or the line end.
+    const char f = b[std::countr_zero(tabs) + 1];
+    return f != 'g' && f != 'n' && f != 'p';
+  }
+
+  GenesParser& parser_;
+  bool avx2_ = false;
+};
+
 // The lines of a source that decodes into buffers of its own, read where
 // they lie: a line that goes on into the next buffer is put together in
 // carry. Lines end as LineReader ends them (a carriage return before the
 // line feed dropped, a last line without a line feed kept, one cut short by
 // an error not). A file in UTF-16 is left to LineReader, which decodes it.
 Fed feedInPlace(ByteSource& src, GenesParser& parser) {
+  LineFeed feed(parser);
   std::string carry;
   bool first = true;
-  bool ok = true;
-  const auto emit = [&](const char* b, const char* e) {
-    if (static_cast<size_t>(e - b) > LineReader::kMaxLine) return ok = false;
-    if (e > b && e[-1] == '\r') --e;
-    parser.line(std::string_view(b, static_cast<size_t>(e - b)));
-    return true;
-  };
   while (!parser.done()) {
     const char* data = nullptr;
     const long n = src.readInPlace(data);
@@ -434,31 +584,33 @@ Fed feedInPlace(ByteSource& src, GenesParser& parser) {
         continue;
       }
       carry.append(p, static_cast<const char*>(nl));
-      if (!emit(carry.data(), carry.data() + carry.size())) return Fed::Failed;
+      if (!feed.line(carry.data(), carry.data() + carry.size())) return Fed::Failed;
       carry.clear();
       p = static_cast<const char*>(nl) + 1;
     }
-    while (p < end && !parser.done()) {
-      const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-      if (!nl) {
-        carry.assign(p, end);
-        break;
-      }
-      if (!emit(p, static_cast<const char*>(nl))) return Fed::Failed;
-      p = static_cast<const char*>(nl) + 1;
-    }
+    if (p == end || parser.done()) continue;
+    const char* lastEnd = static_cast<const char*>(memrchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* rest = lastEnd ? lastEnd + 1 : p;
+    if (lastEnd && !feed.lines(p, rest, end + kReadPadding)) return Fed::Failed;
+    carry.assign(rest, end);
   }
   if (!carry.empty() && !parser.done()) {
     if (carry.size() > LineReader::kMaxLine) return Fed::Failed;
     parser.line(carry);
   }
-  return ok ? Fed::Whole : Fed::Failed;
+  return Fed::Whole;
 }
 
 // Feeds the decoded lines of the file to the parser; false when the file
 // cannot be opened or read to its end.
 bool feedLines(const std::string& path, GenesParser& parser) {
-  ByteSourcePtr src = openSource(path);
+  // Most lines are only screened: a compressed file is decoded by this
+  // thread as it reads, in a buffer that stays in the processor's cache.
+  SourceSizes sizes;
+  sizes.decodeInCaller = true;
+  sizes.slotBytes = size_t{256} << 10;
+  sizes.slots = 1;
+  ByteSourcePtr src = openSourceSized(path, sizes);
   if (!src) return false;
   if (src->inPlace()) {
     const Fed fed = feedInPlace(*src, parser);

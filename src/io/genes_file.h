@@ -69,6 +69,13 @@ class GenesParser {
   // No further line matters: the layout was not recognised, or a GFF3
   // file's sequences begin.
   bool done() const { return done_; }
+  // Whether a line whose feature field (the third) starts with none of the
+  // letters of a gene feature may be passed by with otherLine(): it has
+  // nothing to give but its number. So in GTF and GFF3, once recognised.
+  bool passesOtherFeatures() const {
+    return !done_ && (out_.layout == GeneLayout::Gtf || out_.layout == GeneLayout::Gff3);
+  }
+  void otherLines(int64_t n) { lines_ += n; }
   // The genes read, or the error for a file called name.
   GenesFile finish(const std::string& name);
 

@@ -97,52 +97,86 @@ TEST(GenesFile, CompressedAsPlain) {
 }
 
 // Compressed genes files are read where the decoder leaves the lines, which
-// puts lines that go on from one buffer into the next together: a file of
-// some megabytes must give what the same lines give read plain, whatever
-// the line ends, byte-order mark or encoding, and a cut file must fail.
+// puts lines that go on from one buffer into the next together, and lines
+// of features other than genes are passed by after a look at their start: a
+// file of some megabytes must give what the same lines give read plain, line
+// by line, whatever the line ends, byte-order mark or encoding, and a cut
+// file must fail.
 TEST(GenesFile, CompressedLinesAcrossBuffersAsPlain) {
-  std::string body;
+  // Lines the quick look must leave to the parser, or may pass by: long
+  // first fields, too few fields, features starting as a gene's does, an
+  // empty feature, comments and track lines, short lines.
+  const std::string oddLines =
+      "chrUn_KI270742v1_a_long_contig_name\tENSEMBL_HAVANA_MERGED\tgene\t70\t90\t.\t-\t.\t"
+      "gene_id \"LONGFIELDS\"; gene_type \"protein_coding\";\n"
+      "chr1\tsrc\n"
+      "chr2\tsrc\tgap\t5\t9\t.\t+\t.\tgene_id \"GAP\";\n"
+      "chr2\tsrc\t\t5\t9\t.\t+\t.\tgene_id \"EMPTY\";\n"
+      "chr2\tsrc\t\n"
+      "# a comment\n"
+      "track name=genes\n"
+      "x\n"
+      "\n";
+  std::string gtf, gff;
   for (int g = 0; g < 3000; ++g) {
     const int start = 1000 + g * 5000;
-    body += "chr" + std::to_string(1 + g % 3) + "\tsrc\tgene\t" + std::to_string(start) + "\t" +
-            std::to_string(start + 900) + "\t.\t" + (g % 2 ? "+" : "-") + "\t.\tgene_id \"G" +
-            std::to_string(g) + "\"; gene_type \"protein_coding\"; gene_name \"N" +
-            std::to_string(g) + "\";\n";
-    // Filler between the genes, as transcripts and exons are.
-    body += "chr1\tsrc\texon\t" + std::to_string(start) + "\t" + std::to_string(start + 10) +
-            "\t.\t+\t.\tgene_id \"G" + std::to_string(g) + "\"; " + std::string(700, 'x') + "\n";
-    if (g == 1500) body += "chr1\tsrc\texon\t5\t9\t.\t+\t.\t" + std::string(1500000, 'y') + "\n";
-    if (g == 2000) body += "a line that fits no layout\n";
+    const std::string chrom = "chr" + std::to_string(1 + g % 3);
+    const std::string from = std::to_string(start), to = std::to_string(start + 900);
+    const std::string strand = g % 2 ? "+" : "-";
+    const std::string id = std::to_string(g);
+    gtf += chrom + "\tsrc\tgene\t" + from + "\t" + to + "\t.\t" + strand + "\t.\tgene_id \"G" + id +
+           "\"; gene_type \"protein_coding\"; gene_name \"N" + id + "\";\n";
+    // Filler between the genes, as transcripts and exons are, of lengths
+    // that put the line ends at every place of a 64-byte block.
+    gtf += "chr1\tsrc\texon\t" + from + "\t" + std::to_string(start + 10) +
+           "\t.\t+\t.\tgene_id \"G" + id + "\"; " + std::string(700 + g % 131, 'x') + "\n";
+    const char* gffGene = g % 3 == 0 ? "gene" : g % 3 == 1 ? "ncRNA_gene" : "pseudogene";
+    gff += chrom + "\tsrc\t" + gffGene + "\t" + from + "\t" + to + "\t.\t" + strand +
+           "\t.\tID=gene:G" + id + ";Name=N" + id + ";biotype=protein_coding\n";
+    gff += "chr1\tsrc\tmRNA\t" + from + "\t" + to + "\t.\t+\t.\tParent=gene:G" + id + ";" +
+           std::string(300 + g % 71, 'z') + "\n";
+    gff += "chr1\tsrc\tpseudogenic_transcript\t" + from + "\t" + to + "\t.\t+\t.\tParent=gene:G" +
+           id + "\n";
+    if (g == 1500) gtf += "chr1\tsrc\texon\t5\t9\t.\t+\t.\t" + std::string(1500000, 'y') + "\n";
+    if (g == 2000) gtf += "a line that fits no layout\n";
+    if (g % 1000 == 999) {
+      gtf += oddLines;
+      gff += oddLines;
+    }
   }
+  gff = "##gff-version 3\n" + gff;
   std::string crlf;
-  for (const std::string& line : splitLines(body)) crlf += line + "\r\n";
+  for (const std::string& line : splitLines(gtf)) crlf += line + "\r\n";
   std::string utf16 = "\xff\xfe";
-  for (char c : body) {
+  for (char c : gtf) {
     utf16 += c;
     utf16 += '\0';
   }
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"lf", body},
+      {"lf", gtf},
       {"crlf", crlf},
-      {"bom", "\xef\xbb\xbf" + body},
-      {"no last line feed", body + "chr2\tsrc\tgene\t5\t50\t.\t+\t.\tgene_name \"LAST\";"},
+      {"bom", "\xef\xbb\xbf" + gtf},
+      {"no last line feed", gtf + "chr2\tsrc\tgene\t5\t50\t.\t+\t.\tgene_name \"LAST\";"},
       {"utf16", utf16},
+      {"gff3", gff},
   };
   TempDir dir;
   for (const auto& [what, text] : cases) {
     writeFile(dir.file("plain.gtf"), text);
     writeFile(dir.file("packed.gtf.gz"), gzipOf(text));
+    // Read plain, every line goes to the parser: the reference.
     const GenesFile want = readGenesFile(dir.file("plain.gtf"), "g", allTypes());
     const GenesFile got = readGenesFile(dir.file("packed.gtf.gz"), "g", allTypes());
     ASSERT_EQ(want.error, "") << what;
     EXPECT_GE(want.genes.size(), 3000u) << what;
+    EXPECT_GE(want.skippedLines, 3) << what;
     EXPECT_EQ(got.error, "") << what;
     EXPECT_EQ(places(got), places(want)) << what;
     EXPECT_EQ(got.skippedLines, want.skippedLines) << what;
     EXPECT_EQ(got.firstSkippedLine, want.firstSkippedLine) << what;
     EXPECT_EQ(got.firstSkipped, want.firstSkipped) << what;
   }
-  const std::string packed = gzipOf(body);
+  const std::string packed = gzipOf(gtf);
   writeFile(dir.file("cut.gtf.gz"), packed.substr(0, packed.size() / 2));
   EXPECT_EQ(readGenesFile(dir.file("cut.gtf.gz"), "cut.gtf.gz", allTypes()).error,
             "Cannot read genes file cut.gtf.gz");
