@@ -186,6 +186,10 @@ class QqOutput : public Output, public StrengthSink {
   void take(const double* strengths, size_t count) override {
     for (size_t i = 0; i < count; ++i) tally_.add(strengths[i]);
   }
+  bool orderFree() const override { return tally_.orderFree(); }
+  void takeRepeated(double strength, uint64_t count) override {
+    tally_.addRepeated(strength, count);
+  }
   void add(const ScannedBatch& /*scanned*/) override {}
   // Once the input is read.
   const LambdaGC& lambda() const {

@@ -93,6 +93,9 @@ PValueReader::PValueReader(double inlimit, bool log10p, bool strengthsAbove)
     shortTexts_ = std::make_unique<std::atomic<double>[]>(kShortTexts);
     for (size_t i = 0; i < kShortTexts; ++i)
       shortTexts_[i].store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
+    const size_t words = (kShortTexts + 63) / 64;
+    knownAbove_ = std::make_unique<std::atomic<uint64_t>[]>(words);
+    for (size_t i = 0; i < words; ++i) knownAbove_[i].store(0, std::memory_order_relaxed);
   }
 }
 

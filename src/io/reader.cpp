@@ -48,6 +48,11 @@ struct InputState {
   std::deque<ChromBatch> ready;  // batches finished, not yet handed out
   ChromBatch pending;            // the batch being collected, pending.label its label
   bool any = false;              // a row has been counted
+  // With a sink that takes strengths in any order: how many rows above the
+  // limit had each short p-value text (Stretch::shortAbove), handed over
+  // once every line is parsed.
+  std::vector<uint64_t> shortCounts;
+  bool shortsApart = false;
   // Order checks and the label count.
   std::unordered_set<std::string> doneLabels, labels;
   bool labelWarned = false, positionWarned = false;
@@ -328,12 +333,12 @@ bool AssocReader::gatherSorted() {
 // False when every line has been parsed or after an error.
 bool AssocReader::nextStretch() {
   InputState& in = *in_;
-  if (in.ended) return false;
+  if (in.ended) return endOfLines();
   if (in.chunks) {
     Stretch* st = in.chunks->next();
     if (!st) {
       in.ended = true;
-      return false;
+      return endOfLines();
     }
     const int64_t base = in.lineBase;
     in.lineBase += st->lines;
@@ -372,6 +377,30 @@ bool AssocReader::nextStretch() {
   return n > 0;
 }
 
+void AssocReader::takeStrengths(const Stretch& st) {
+  InputState& in = *in_;
+  if (!st.counted.empty()) sink_->take(st.counted.data(), st.counted.size());
+  if (!st.shortAbove.empty()) {
+    if (in.shortCounts.empty()) in.shortCounts.assign(PValueReader::kShortTexts, 0);
+    for (const int32_t i : st.shortAbove) ++in.shortCounts[static_cast<size_t>(i)];
+  }
+  if (!in.shortsApart && sink_->orderFree()) {
+    in.shortsApart = true;
+    in.parser->countShortTextsApart();
+  }
+}
+
+bool AssocReader::endOfLines() {
+  InputState& in = *in_;
+  if (sink_) {
+    for (size_t i = 0; i < in.shortCounts.size(); ++i)
+      if (in.shortCounts[i] != 0)
+        sink_->takeRepeated(in.parser->shortStrength(static_cast<int32_t>(i)), in.shortCounts[i]);
+    in.shortCounts.clear();
+  }
+  return false;
+}
+
 // Joins the runs of a stretch (its lines numbered from lineBase + 1) to the
 // batches: a run that goes on with the label of the batch being collected
 // continues it, any other run ends it.
@@ -388,7 +417,7 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
   }
   for (const std::string& t : c.otherTests) counts.addOtherTest(t);
   counts.otherTestsCapped |= c.otherTestsCapped;
-  if (sink_ && !st.counted.empty()) sink_->take(st.counted.data(), st.counted.size());
+  if (sink_) takeStrengths(st);
   const auto countLabel = [&](const std::string& label) {
     if (in.labels.size() < kMaxTrackedLabels)
       counts.labels += in.labels.insert(label).second;

@@ -81,6 +81,10 @@ class StrengthSink {
  public:
   virtual ~StrengthSink() = default;
   virtual void take(const double* strengths, size_t count) = 0;
+  // Whether the strengths taken from now on may come in any order; then
+  // many are handed over as a strength and its count.
+  virtual bool orderFree() const { return false; }
+  virtual void takeRepeated(double strength, uint64_t count) = 0;
 };
 
 class AssocReader {
@@ -126,6 +130,11 @@ class AssocReader {
   bool gatherSorted();
   bool nextStretch();
   void merge(Stretch& s, int64_t lineBase);
+  // The strengths of a stretch's counted rows to the sink.
+  void takeStrengths(const Stretch& st);
+  // Every line is parsed: the strengths counted by short text go to the
+  // sink. False, as nextStretch() then returns.
+  bool endOfLines();
 
   const ReadSettings& s_;
   std::ostream& warnings_;

@@ -100,6 +100,7 @@ void Stretch::clear() {
   used = 0;
   counts = InputCounts{};
   counted.clear();
+  shortAbove.clear();
   lines = 0;
   tooLong = 0;
   failed = false;
@@ -136,7 +137,8 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
     why = NotKept::MissingValue;
   } else {
     double strength = 0.0;
-    const PValueFate fate = pvalues_.read(f.pvalue, readableEnd, strength);
+    int32_t shortText = -1;
+    const PValueFate fate = pvalues_.read(f.pvalue, readableEnd, strength, shortText);
     int32_t pos = 0;
     const bool positionOk = fate == PValueFate::Kept ? readPosition(f.position, pos)
                                                      : positionUsable(f.position, readableEnd);
@@ -150,7 +152,14 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
       why = NotKept::Position;
     } else if (fate == PValueFate::AboveLimit) {
       why = NotKept::AboveLimit;
-      if (counting_ && strength == strength) s.counted.push_back(strength);  // not NaN
+      if (counting_) {
+        if (shortText >= 0 && shortsApart_.load(std::memory_order_relaxed)) {
+          s.shortAbove.push(shortText);
+        } else {
+          if (shortText >= 0) strength = pvalues_.shortStrength(shortText);
+          if (strength == strength) s.counted.push_back(strength);  // not NaN
+        }
+      }
     } else {
       if (idLater_) idSplit_.locate(line, readableEnd, f);
       keep(*run, pos, strength, f, lineNo);

@@ -4,6 +4,8 @@
 // the reader, so that stretches can be parsed side by side.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -58,6 +60,26 @@ struct InputLayout {
   bool countStrengths = false;
 };
 
+// Whole numbers appended one per row: the append stays inline (a vector's
+// push_back is a call), the room grows apart and is kept from stretch to
+// stretch.
+class RowIndexes {
+ public:
+  void push(int32_t v) {
+    if (size_ == room_.size()) room_.resize(std::max<size_t>(4096, 2 * room_.size()));
+    room_[size_++] = v;
+  }
+  void clear() { size_ = 0; }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  const int32_t* begin() const { return room_.data(); }
+  const int32_t* end() const { return room_.data() + size_; }
+
+ private:
+  std::vector<int32_t> room_;
+  size_t size_ = 0;
+};
+
 // A run of consecutive counted rows with one label. Lines are numbered
 // within the stretch, from 1.
 struct RowRun {
@@ -80,6 +102,11 @@ struct Stretch {
   // (a p-value of at most 1, a -log10 p of at least 0): the p-values of the
   // input's own test.
   std::vector<double> counted;
+  // Once RowParser::countShortTextsApart() is asked: rows above the limit
+  // whose p-value text is a short one known to the parser, by its place in
+  // the parser's table (PValueReader::shortStrength), in no order; they are
+  // not in counted.
+  RowIndexes shortAbove;
   int64_t lines = 0;  // lines of the stretch, empty ones included
   // A line longer than the limit ends the stretch: its number within the
   // stretch, else 0. A read error: failed, with the system's reason.
@@ -117,6 +144,12 @@ class RowParser {
   const char* addLines(const char* p, const char* end, const char* startEnd,
                        const char* readableEnd, size_t maxLine, int64_t& lineNo, Stretch& s) const;
 
+  // The strengths of later rows may come in any order (the tally has what it
+  // needs from the first ones): rows above the limit with a short p-value
+  // text go to Stretch::shortAbove from now on. Any thread may ask.
+  void countShortTextsApart() const { shortsApart_.store(true, std::memory_order_relaxed); }
+  double shortStrength(int32_t i) const { return pvalues_.shortStrength(i); }
+
  private:
   // addLine, inlined.
   bool takeLine(const char* b, const char* e, bool lineFeed, int64_t lineNo, size_t maxLine,
@@ -147,6 +180,7 @@ class RowParser {
   bool missingOne_;
   std::string_view missing_;  // the one marker
   bool counting_;
+  mutable std::atomic<bool> shortsApart_{false};
 };
 
 // Appends the kept rows of from to to.

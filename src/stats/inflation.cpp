@@ -125,6 +125,21 @@ void StrengthTally::settle() {
   std::vector<double>().swap(warm_);
 }
 
+void StrengthTally::addRepeated(double strength, uint64_t count) {
+  const double s = strength > 0 ? strength : 0.0;
+  while (count > 0 && !settled()) {
+    add(s);
+    --count;
+  }
+  if (count == 0) return;
+  rows_ += count;
+  hist_[histBin(s)] += count;
+  minS_ = s < minS_ ? s : minS_;
+  maxS_ = s > maxS_ ? s : maxS_;
+  for (uint64_t k = 0; k < count && s > topMin_; ++k) keepTop(s);
+  inWindow(s, count);
+}
+
 void StrengthTally::merge(const StrengthTally& other) {
   rows_ += other.rows_;
   for (size_t i = 0; i < kHistBins; ++i) hist_[i] += other.hist_[i];

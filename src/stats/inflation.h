@@ -73,6 +73,11 @@ class StrengthTally {
     if (s > topMin_) keepTop(s);
     place(s);
   }
+  // count values of this strength: as many add(strength), but for its cost.
+  void addRepeated(double strength, uint64_t count);
+  // Whether later values may come in any order and give the same tally: so
+  // once the window is fixed.
+  bool orderFree() const { return settled(); }
   // Adds every value of other (a tally of another part of the same input).
   void merge(const StrengthTally& other);
 
@@ -118,14 +123,14 @@ class StrengthTally {
   void openWindow(int64_t firstCell);
   // Without a branch on where s falls: the grid steps below and above the
   // window lead to cells that count what lies beyond it.
-  void inWindow(double s) {
+  void inWindow(double s, uint64_t count = 1) {
     const double d = std::min(std::max((s - winLo_) * kGridPerUnit, -1.0), gridEnd_);
     uint32_t c = lut_[static_cast<size_t>(d + 1.0)];
     c += s >= edges_[c + 1];
     c += s >= edges_[c + 1];
     while (s >= edges_[c + 1]) ++c;  // not met but where cells are narrowest
     Cell& b = cells_[c];
-    ++b.n;
+    b.n += count;
     b.lo = s < b.lo ? s : b.lo;
     b.hi = s > b.hi ? s : b.hi;
   }

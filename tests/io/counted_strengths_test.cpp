@@ -3,7 +3,9 @@
 // and the cuts between pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +18,14 @@ namespace {
 
 struct Collect : StrengthSink {
   std::vector<double> values;
+  size_t freeAfter = SIZE_MAX;  // the order stops mattering after that many values
+  size_t repeated = 0;          // values handed over with a count
   void take(const double* s, size_t n) override { values.insert(values.end(), s, s + n); }
+  bool orderFree() const override { return values.size() >= freeAfter; }
+  void takeRepeated(double s, uint64_t count) override {
+    values.insert(values.end(), count, s);
+    repeated += count;
+  }
 };
 
 ReadSettings columns() {
@@ -27,16 +36,21 @@ ReadSettings columns() {
   return s;
 }
 
-std::vector<double> counted(const std::string& path, const ReadSettings& s) {
+Collect collect(const std::string& path, const ReadSettings& s, size_t freeAfter = SIZE_MAX) {
   std::ostringstream warnings;
   AssocReader reader(s, warnings);
   Collect sink;
+  sink.freeAfter = freeAfter;
   reader.countInto(&sink);
   EXPECT_TRUE(reader.open(path));
   for (ChromBatch b; reader.next(b);) {
   }
   EXPECT_EQ(reader.error(), ReadError::None);
-  return sink.values;
+  return sink;
+}
+
+std::vector<double> counted(const std::string& path, const ReadSettings& s) {
+  return collect(path, s).values;
 }
 
 }  // namespace
@@ -168,5 +182,44 @@ TEST(CountedStrengths, SameAtEveryThreadCountAndCut) {
   for (int threads : {1, 2, 3}) {
     s.readThreads = threads;
     EXPECT_EQ(counted(dir.file("in.bgz"), s), one) << "bgzf threads " << threads;
+  }
+}
+
+// A sink that no longer needs the order (once it has its first values) gets
+// the rows above the limit with short p-value texts ("0.d" to "0.ddddd") as
+// one strength with its count at the end: the same values, the first ones in
+// file order, at every thread count.
+TEST(CountedStrengths, OrderFreeSinkGetsTheSameValues) {
+  std::string text;
+  uint64_t x = 777;
+  for (int i = 0; i < 40000; ++i) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    const uint64_t r = x >> 33;
+    char p[32];
+    if (i % 5 == 0)
+      std::snprintf(p, sizeof p, "%.6g", static_cast<double>(r % 1000000 + 1) * 1e-6);
+    else if (i % 11 == 0)
+      std::snprintf(p, sizeof p, "1e-%d", 4 + static_cast<int>(r % 20));  // kept
+    else
+      std::snprintf(p, sizeof p, "0.%0*d", 1 + static_cast<int>(r % 5), static_cast<int>(r % 10));
+    text += std::to_string(1 + i / 20000) + "\t" + std::to_string(1000 + i) + "\t" + p + "\n";
+  }
+  TempDir dir;
+  writeFile(dir.file("in"), text);
+  ReadSettings s = columns();
+  const std::vector<double> inOrder = counted(dir.file("in"), s);
+  ASSERT_GT(inOrder.size(), 30000u);  // "0.0" and the like are not p-values
+  std::vector<double> sorted = inOrder;
+  std::sort(sorted.begin(), sorted.end());
+  for (int threads : {1, 2, 3}) {
+    s.readThreads = threads;
+    s.chunkBytes = 8192;
+    const Collect got = collect(dir.file("in"), s, 1000);
+    ASSERT_EQ(got.values.size(), inOrder.size()) << threads;
+    EXPECT_GT(got.repeated, 5000u) << threads;
+    EXPECT_TRUE(std::equal(inOrder.begin(), inOrder.begin() + 1000, got.values.begin())) << threads;
+    std::vector<double> v = got.values;
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(v, sorted) << threads;
   }
 }
