@@ -89,10 +89,25 @@ bool looksLikeGff3Attributes(std::string_view s) {
   return i > 0 && i < s.size() && s[i] == '=';
 }
 
-// The value of a GTF attribute, without its quotes; false when absent.
-bool gtfAttribute(std::string_view attrs, std::string_view key, std::string_view& value) {
+// What a gene line's GTF attributes name it: the first value of each key,
+// without its quotes; a key is absent when it does not come before a value
+// whose quote is not closed. Read in one pass, which ends once gene_name and
+// gene_type are found (nothing later changes what is taken).
+struct GtfGeneAttributes {
+  std::string_view name, id, type, biotype;
+  bool hasName = false, hasId = false, hasType = false, hasBiotype = false;
+};
+
+GtfGeneAttributes gtfGeneAttributes(std::string_view attrs) {
+  GtfGeneAttributes a;
+  const auto take = [](std::string_view v, std::string_view& value, bool& has) {
+    if (!has) {
+      value = v;
+      has = true;
+    }
+  };
   size_t i = 0;
-  while (i < attrs.size()) {
+  while (i < attrs.size() && !(a.hasName && a.hasType)) {
     while (i < attrs.size() && (attrs[i] == ' ' || attrs[i] == ';')) ++i;
     const size_t keyStart = i;
     while (i < attrs.size() && attrs[i] != ' ' && attrs[i] != ';') ++i;
@@ -101,7 +116,7 @@ bool gtfAttribute(std::string_view attrs, std::string_view key, std::string_view
     std::string_view v;
     if (i < attrs.size() && attrs[i] == '"') {
       const size_t close = attrs.find('"', i + 1);
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) break;
       v = attrs.substr(i + 1, close - i - 1);
       i = close + 1;
     } else {
@@ -109,12 +124,16 @@ bool gtfAttribute(std::string_view attrs, std::string_view key, std::string_view
       while (i < attrs.size() && attrs[i] != ';') ++i;
       v = trimSpaces(attrs.substr(vs, i - vs));
     }
-    if (k == key) {
-      value = v;
-      return true;
-    }
+    if (k == "gene_name")
+      take(v, a.name, a.hasName);
+    else if (k == "gene_id")
+      take(v, a.id, a.hasId);
+    else if (k == "gene_type")
+      take(v, a.type, a.hasType);
+    else if (k == "gene_biotype")
+      take(v, a.biotype, a.hasBiotype);
   }
-  return false;
+  return a;
 }
 
 // The value of a GFF3 attribute, its %XX escapes decoded; false when absent.
@@ -315,12 +334,11 @@ bool GenesParser::readGtf(std::string_view text) {
   splitTabs(text, fields_);
   Gene gene;
   if (!readCommonFields(fields_, gene)) return false;
-  const std::string_view attrs = fields_[8];
-  std::string_view name, type;
-  if (!gtfAttribute(attrs, "gene_name", name) && !gtfAttribute(attrs, "gene_id", name))
-    return false;
+  const GtfGeneAttributes a = gtfGeneAttributes(fields_[8]);
+  if (!a.hasName && !a.hasId) return false;
+  const std::string_view name = a.hasName ? a.name : a.id;
   if (name.empty()) return false;
-  if (!gtfAttribute(attrs, "gene_type", type)) gtfAttribute(attrs, "gene_biotype", type);
+  const std::string_view type = a.hasType ? a.type : a.biotype;
   if (!types_.keeps(type)) return true;
   gene.name.assign(name);
   gene.type.assign(type);

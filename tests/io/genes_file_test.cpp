@@ -350,6 +350,36 @@ TEST(GenesFile, LayoutDetails) {
       "1\tx\tgene\t10\t20\t.\t-\t.\tgene_id \"ENSG1\"; gene_biotype \"protein_coding\";\n");
   ASSERT_EQ(f.genes.size(), 1u);
   EXPECT_EQ(f.genes[0].type, "protein_coding");
+
+  // GTF attributes: gene_name before gene_id and gene_type before
+  // gene_biotype wherever they stand, the first of a key counts, values
+  // may go without quotes, and a quote left open hides what follows it.
+  const struct {
+    const char* attrs;
+    const char* name;
+    const char* type;
+  } attrs[] = {
+      {"gene_id \"G\"; gene_type \"protein_coding\"; gene_name \"N\";", "N", "protein_coding"},
+      {"gene_biotype \"lncRNA\"; gene_type \"miRNA\"; gene_id \"G\";", "G", "miRNA"},
+      {"gene_name \"A\"; gene_name \"B\"; gene_biotype \"x\"; gene_biotype \"y\";", "A", "x"},
+      {"gene_id G7; gene_name N7 ; gene_type t7;", "N7", "t7"},
+      {"gene_id \"G1\"; note \"open; gene_name \"N1", "G1", ""},
+      {"gene_name \"\"; gene_id \"G2\";", nullptr, nullptr},  // an empty name: skipped
+  };
+  for (const auto& c : attrs) {
+    // After a first line that makes the layout GTF.
+    const GenesFile g = parseText(
+        "1\tx\tgene\t1\t2\t.\t+\t.\tgene_id \"FIRST\";\n"
+        "1\tx\tgene\t10\t20\t.\t+\t.\t" +
+        std::string(c.attrs) + "\n");
+    if (!c.name) {
+      EXPECT_EQ(g.genes.size(), 1u) << c.attrs;
+      continue;
+    }
+    ASSERT_EQ(g.genes.size(), 2u) << c.attrs;
+    EXPECT_EQ(g.genes[1].name, c.name) << c.attrs;
+    EXPECT_EQ(g.genes[1].type, c.type) << c.attrs;
+  }
 }
 
 // Lines damaged at random (bytes changed to separators and digits, cut
