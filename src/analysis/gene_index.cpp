@@ -37,15 +37,23 @@ bool nearerTie(const Gene& a, const Gene& b, int64_t pos) {
 }  // namespace
 
 GeneIndex::GeneIndex(std::vector<Gene> genes) : size_(genes.size()) {
+  // Each chromosome's genes are moved once into room made for all of them.
   std::unordered_map<std::string, int> ids;
-  for (Gene& g : genes) {
-    auto [it, added] = ids.emplace(g.chrom, static_cast<int>(chroms_.size()));
+  std::vector<int> idOf(genes.size());
+  std::vector<size_t> counts;
+  for (size_t i = 0; i < genes.size(); ++i) {
+    auto [it, added] = ids.emplace(genes[i].chrom, static_cast<int>(chroms_.size()));
     if (added) {
       chroms_.emplace_back();
-      chroms_.back().label = g.chrom;
+      chroms_.back().label = genes[i].chrom;
+      counts.push_back(0);
     }
-    chroms_[it->second].genes.push_back(std::move(g));
+    idOf[i] = it->second;
+    ++counts[static_cast<size_t>(it->second)];
   }
+  for (size_t id = 0; id < chroms_.size(); ++id) chroms_[id].genes.reserve(counts[id]);
+  for (size_t i = 0; i < genes.size(); ++i)
+    chroms_[static_cast<size_t>(idOf[i])].genes.push_back(std::move(genes[i]));
   for (int id = 0; id < chromosomes(); ++id) {
     Chrom& c = chroms_[id];
     exact_.emplace(c.label, id);

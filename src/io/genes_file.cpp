@@ -627,6 +627,7 @@ bool feedLines(const std::string& path, GenesParser& parser) {
   SourceSizes sizes;
   sizes.decodeInCaller = true;
   sizes.slotBytes = size_t{256} << 10;
+  sizes.readBlock = size_t{256} << 10;
   sizes.slots = 1;
   ByteSourcePtr src = openSourceSized(path, sizes);
   if (!src) return false;

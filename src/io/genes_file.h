@@ -62,7 +62,9 @@ std::string skippedLinesWarning(const GenesFile& file, const std::string& name);
 // the file's lines once they are decoded.
 class GenesParser {
  public:
-  explicit GenesParser(const GeneTypes& types) : types_(types) {}
+  // Room for the genes of a human annotation's protein-coding genes is made
+  // at once: growing a vector of them step by step touches twice the memory.
+  explicit GenesParser(const GeneTypes& types) : types_(types) { out_.genes.reserve(1 << 15); }
 
   // The next line, without its line end.
   void line(std::string_view text);
