@@ -423,13 +423,11 @@ namespace {
 enum class Fed { Whole, Failed, NeedsDecoding };
 
 // The line ends and field tabs of an annotation's bytes, found many bytes at
-// a time: with the project's 16-byte masks everywhere, with 32-byte ones
-// where the processor has them (a gigabyte of lines goes through here).
+// a time: with the project's 16-byte masks everywhere, with 32- or 64-byte
+// ones where the processor has them (a gigabyte of lines goes through here).
 struct MasksSse2 {
-  // Bit i set when p[i] is a line feed, for the n <= 64 bytes at p.
-  static uint64_t lineEnds(const char* p, size_t n, const char* readableEnd) {
-    return byteMask(p, n, readableEnd, '\n');
-  }
+  // Bit i set when p[i] is a line feed, for the 64 bytes at p.
+  static uint64_t lineEnds(const char* p) { return byteMask(p, 64, p + 64, '\n'); }
   // The same for tabs, in the first 32 bytes of a line of len bytes.
   static uint32_t headTabs(const char* p, size_t len, const char* readableEnd) {
     return static_cast<uint32_t>(byteMask(p, std::min<size_t>(32, len), readableEnd, '\t'));
@@ -443,15 +441,23 @@ struct MasksAvx2 {
     return static_cast<uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c))));
   }
-  [[gnu::target("avx2")]] static uint64_t lineEnds(const char* p, size_t n,
-                                                   const char* readableEnd) {
-    if (n < 64 || readableEnd - p < 64) return byteMask(p, n, readableEnd, '\n');
+  [[gnu::target("avx2")]] static uint64_t lineEnds(const char* p) {
     return uint64_t{mask32(p, '\n')} | uint64_t{mask32(p + 32, '\n')} << 32;
   }
   [[gnu::target("avx2")]] static uint32_t headTabs(const char* p, size_t len,
                                                    const char* readableEnd) {
     if (len < 32 || readableEnd - p < 32) return MasksSse2::headTabs(p, len, readableEnd);
     return mask32(p, '\t');
+  }
+};
+
+struct MasksAvx512 {
+  [[gnu::target("avx512bw")]] static uint64_t lineEnds(const char* p) {
+    return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), _mm512_set1_epi8('\n'));
+  }
+  [[gnu::target("avx512bw")]] static uint32_t headTabs(const char* p, size_t len,
+                                                       const char* readableEnd) {
+    return MasksAvx2::headTabs(p, len, readableEnd);
   }
 };
 
@@ -465,6 +471,7 @@ class LineFeed {
   explicit LineFeed(GenesParser& parser) : parser_(parser) {
 #if defined(__x86_64__)
     avx2_ = __builtin_cpu_supports("avx2");
+    avx512_ = __builtin_cpu_supports("avx512bw");
 #endif
   }
 
@@ -490,6 +497,7 @@ class LineFeed {
       return true;
     }
 #if defined(__x86_64__)
+    if (avx512_) return linesAvx512(b, e, readableEnd);
     if (avx2_) return linesAvx2(b, e, readableEnd);
 #endif
     return screen<MasksSse2>(b, e, readableEnd);
@@ -500,6 +508,10 @@ class LineFeed {
   [[gnu::target("avx2"), gnu::flatten]] bool linesAvx2(const char* b, const char* e,
                                                        const char* readableEnd) {
     return screen<MasksAvx2>(b, e, readableEnd);
+  }
+  [[gnu::target("avx512bw"), gnu::flatten]] bool linesAvx512(const char* b, const char* e,
+                                                             const char* readableEnd) {
+    return screen<MasksAvx512>(b, e, readableEnd);
   }
 #endif
 
@@ -518,8 +530,7 @@ class LineFeed {
     for (const char* s = b; s < e; s += kStretch) {
       const size_t size = std::min(kStretch, static_cast<size_t>(e - s));
       size_t n = 0;
-      for (size_t w = 0; w < size; w += 64) {
-        uint64_t m = Masks::lineEnds(s + w, std::min<size_t>(64, size - w), readableEnd);
+      const auto list = [&ends, &n](uint64_t m, size_t w) {
         const int count = std::popcount(m);
         ends[n] = static_cast<uint16_t>(w + static_cast<size_t>(std::countr_zero(m)));
         m &= m - 1;
@@ -530,7 +541,10 @@ class LineFeed {
             ends[k++] = static_cast<uint16_t>(w + static_cast<size_t>(std::countr_zero(m)));
         }
         n += static_cast<size_t>(count);
-      }
+      };
+      size_t w = 0;
+      for (; w + 64 <= size; w += 64) list(Masks::lineEnds(s + w), w);
+      if (w < size) list(byteMask(s + w, size - w, readableEnd, '\n'), w);
       int64_t passed = 0;
       for (size_t i = 0; i < n; ++i) {
         const char* end = s + ends[i];
@@ -569,6 +583,7 @@ class LineFeed {
 
   GenesParser& parser_;
   bool avx2_ = false;
+  bool avx512_ = false;
 };
 
 // The lines of a source that decodes into buffers of its own, read where
