@@ -36,35 +36,53 @@ bool nearerTie(const Gene& a, const Gene& b, int64_t pos) {
 
 }  // namespace
 
-GeneIndex::GeneIndex(std::vector<Gene> genes) : size_(genes.size()) {
-  // Each chromosome's genes are moved once into room made for all of them.
+GeneIndex::GeneIndex(std::vector<Gene> genes) : genes_(std::move(genes)), size_(genes_.size()) {
   std::unordered_map<std::string, int> ids;
-  std::vector<int> idOf(genes.size());
-  std::vector<size_t> counts;
-  for (size_t i = 0; i < genes.size(); ++i) {
-    auto [it, added] = ids.emplace(genes[i].chrom, static_cast<int>(chroms_.size()));
+  std::vector<int> idOf(genes_.size());
+  for (size_t i = 0; i < genes_.size(); ++i) {
+    auto [it, added] = ids.emplace(genes_[i].chrom, static_cast<int>(chroms_.size()));
     if (added) {
       chroms_.emplace_back();
-      chroms_.back().label = genes[i].chrom;
-      counts.push_back(0);
+      chroms_.back().label = genes_[i].chrom;
     }
     idOf[i] = it->second;
-    ++counts[static_cast<size_t>(it->second)];
   }
-  for (size_t id = 0; id < chroms_.size(); ++id) chroms_[id].genes.reserve(counts[id]);
-  for (size_t i = 0; i < genes.size(); ++i)
-    chroms_[static_cast<size_t>(idOf[i])].genes.push_back(std::move(genes[i]));
+  // Sorted where they lie, through their indices (genes alike in every key
+  // keep their file order): no second copy of the genes is made.
+  std::vector<uint32_t> order(genes_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const Gene& a = genes_[x];
+    const Gene& b = genes_[y];
+    return std::tie(idOf[x], a.start, a.name, a.end, a.strand, x) <
+           std::tie(idOf[y], b.start, b.name, b.end, b.strand, y);
+  });
+  // Gene i goes to where order names it, one cycle of the permutation at a time.
+  std::vector<bool> placed(genes_.size(), false);
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (placed[i]) continue;
+    Gene first = std::move(genes_[i]);
+    size_t to = i;
+    for (;;) {
+      placed[to] = true;
+      const size_t from = order[to];
+      if (from == i) break;
+      genes_[to] = std::move(genes_[from]);
+      to = from;
+    }
+    genes_[to] = std::move(first);
+  }
+  size_t begin = 0;
   for (int id = 0; id < chromosomes(); ++id) {
     Chrom& c = chroms_[id];
     exact_.emplace(c.label, id);
     unprefixed_.emplace(std::string(withoutChr(c.label)), id);
     aliased_.emplace(std::string(aliased(withoutChr(c.label))), id);
+    size_t end = begin;
+    while (end < genes_.size() && idOf[order[end]] == id) ++end;
+    c.genes = std::span<const Gene>(genes_.data() + begin, end - begin);
+    begin = end;
 
-    // Stable: genes alike in all of these keep their file order.
-    std::stable_sort(c.genes.begin(), c.genes.end(), [](const Gene& a, const Gene& b) {
-      return std::tie(a.start, a.name, a.end, a.strand) <
-             std::tie(b.start, b.name, b.end, b.strand);
-    });
     const size_t n = c.genes.size();
     c.start.resize(n);
     c.end.resize(n);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,12 @@ class GeneIndex {
 
   GeneIndex() = default;
   explicit GeneIndex(std::vector<Gene> genes);
+  // Each chromosome's genes are a view into genes_: moved, the index keeps
+  // them where they are; a copy would not.
+  GeneIndex(GeneIndex&&) = default;
+  GeneIndex& operator=(GeneIndex&&) = default;
+  GeneIndex(const GeneIndex&) = delete;
+  GeneIndex& operator=(const GeneIndex&) = delete;
 
   size_t size() const { return size_; }
   int chromosomes() const { return static_cast<int>(chroms_.size()); }
@@ -45,8 +52,8 @@ class GeneIndex {
  private:
   struct Chrom {
     std::string label;
-    std::vector<Gene> genes;     // by start, then name
-    std::vector<int64_t> start;  // of genes[i], for the searches
+    std::span<const Gene> genes;  // by start, then name
+    std::vector<int64_t> start;   // of genes[i], for the searches
     std::vector<int64_t> end;
     std::vector<int64_t> maxEnd;  // segment tree over end: node k covers 2k, 2k+1
     size_t leaves = 0;
@@ -56,6 +63,7 @@ class GeneIndex {
   static void endsAtLeast(const Chrom& c, size_t hi, int64_t atLeast, std::vector<size_t>& out);
   static int64_t maxEndBelow(const Chrom& c, size_t hi);
 
+  std::vector<Gene> genes_;  // by chromosome, then as Chrom::genes
   std::vector<Chrom> chroms_;
   size_t size_ = 0;
   std::unordered_map<std::string, int> exact_, unprefixed_, aliased_;

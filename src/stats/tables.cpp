@@ -1,23 +1,32 @@
 #include "stats/tables.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace {
 
-// The first `places` decimal places of p in [0, 1), cut (not rounded), as a
-// whole number: exact, from p = m * 2^-k with m of 53 bits.
+// The first `places` (at most 22) decimal places of p in [0, 1), cut (not
+// rounded), as a whole number: exact, from p = m * 2^-k with m of 53 bits.
+constexpr auto kPowersOfTen = [] {
+  std::array<unsigned __int128, 23> t{};
+  t[0] = 1;
+  for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+  return t;
+}();
+
 unsigned __int128 decimalPlaces(double p, int places) {
   if (p <= 0) return 0;
-  int e = 0;
-  const double f = std::frexp(p, &e);  // p = f * 2^e, f in [0.5, 1)
-  const auto m = static_cast<unsigned __int128>(std::ldexp(f, 53));
-  const int k = 53 - e;
-  unsigned __int128 scaled = m;
-  for (int i = 0; i < places; ++i) scaled *= 10;
-  return k >= 128 ? 0 : scaled >> k;
+  const auto bits = std::bit_cast<uint64_t>(p);
+  const int exponent = static_cast<int>(bits >> 52);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  // Normal: m = 1.fraction in 53 bits; subnormal: m = fraction.
+  const uint64_t m = exponent ? fraction | (uint64_t{1} << 52) : fraction;
+  const int k = 1075 - (exponent ? exponent : 1);
+  return k >= 128 ? 0 : (m * kPowersOfTen[static_cast<size_t>(places)]) >> k;
 }
 
 // p kept to `places` decimal places, halves up (the digit after them
@@ -37,7 +46,7 @@ double fromPlaces(uint64_t units, int places) {
 // Zeros after the decimal point before the first other digit.
 int leadingZeros(double p) {
   int zeros = 0;
-  while (zeros < 340 && decimalPlaces(p, zeros + 1) == 0) ++zeros;
+  while (zeros < 21 && decimalPlaces(p, zeros + 1) == 0) ++zeros;
   return zeros;
 }
 
