@@ -89,14 +89,46 @@ PValueReader::PValueReader(double inlimit, bool log10p, bool strengthsAbove)
       screened_(!log10p && !strengthsAbove),
       minStrength_(-std::log10(inlimit)),
       screen_(inlimit) {
+  // Nothing is told from its digits alone until the places are worked out.
+  for (int32_t& f : firstAbove_) f = std::numeric_limits<int32_t>::max();
   if (strengthsAbove_ && !log10p_) {
-    shortTexts_ = std::make_unique<std::atomic<double>[]>(kShortTexts);
-    for (size_t i = 0; i < kShortTexts; ++i)
-      shortTexts_[i].store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
-    const size_t words = (kShortTexts + 63) / 64;
-    knownAbove_ = std::make_unique<std::atomic<uint64_t>[]>(words);
-    for (size_t i = 0; i < words; ++i) knownAbove_[i].store(0, std::memory_order_relaxed);
+    int32_t offset = 0, count = 10;
+    for (size_t len = 3; len <= 2 + kShortDigits; ++len) {
+      // The first place of this length converted to a value above the limit.
+      int32_t lo = offset, hi = offset + count;
+      while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        double strength = 0;
+        if (convert(shortText(mid), strength) == PValueFate::AboveLimit)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      firstAbove_[len] = lo < offset + count ? lo : std::numeric_limits<int32_t>::max();
+      offset += count;
+      count *= 10;
+    }
+    indexed_ = true;
   }
+}
+
+std::string PValueReader::shortText(int32_t i) {
+  int32_t offset = 0, count = 10, digits = 1;
+  while (i >= offset + count) {
+    offset += count;
+    count *= 10;
+    ++digits;
+  }
+  std::string text = "0." + std::string(static_cast<size_t>(digits), '0');
+  for (int32_t v = i - offset, k = digits - 1; k >= 0; v /= 10, --k)
+    text[2 + static_cast<size_t>(k)] = static_cast<char>('0' + v % 10);
+  return text;
+}
+
+double PValueReader::shortStrength(int32_t i) const {
+  double strength = std::numeric_limits<double>::quiet_NaN();
+  convert(shortText(i), strength);
+  return strength;
 }
 
 PValueFate PValueReader::convert(std::string_view text, double& strength) const {

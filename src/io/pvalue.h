@@ -126,29 +126,29 @@ class PValueReader {
   PValueReader(double inlimit, bool log10p, bool strengthsAbove = false);
   // The bytes from the end of text up to readableEnd may be read (never used).
   PValueFate read(std::string_view text, const char* readableEnd, double& strength) const {
-    int32_t shortText;
-    const PValueFate fate = read(text, readableEnd, strength, shortText);
-    if (shortText >= 0) strength = shortStrength(shortText);
-    return fate;
-  }
-  // The same, but for a short text already known to lie above the limit:
-  // then shortText is its place in the table of short texts, and its
-  // strength, not set here, is shortStrength(shortText); else shortText is -1.
-  PValueFate read(std::string_view text, const char* readableEnd, double& strength,
-                  int32_t& shortText) const {
-    shortText = -1;
     // Most rows of a genome-wide file end here, unconverted.
     if (screened_ && screen_.surelyAbove(text, readableEnd)) return PValueFate::AboveLimit;
-    if (shortTexts_) {
-      const int32_t i = shortTextIndex(text, readableEnd);
-      if (i >= 0) return readShort(i, text, strength, shortText);
-    }
     return convert(text, strength);
   }
-  // The strength of short text i, once read() has given it.
-  double shortStrength(int32_t i) const {
-    return shortTexts_[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+  // The same with strengthsAbove, but a short p-value text above the limit
+  // ("0.d" to "0.ddddd") is told from its digits alone, not converted:
+  // shortText is then its place among the short texts (its strength is
+  // shortStrength(shortText)); else shortText is -1 and the text is read as
+  // read() reads it.
+  PValueFate readIndexed(std::string_view text, const char* readableEnd, double& strength,
+                         int32_t& shortText) const {
+    if (indexed_) {
+      const int32_t i = shortTextIndex(text, readableEnd);
+      if (i >= 0 && i >= firstAbove_[text.size()]) {
+        shortText = i;
+        return PValueFate::AboveLimit;
+      }
+    }
+    shortText = -1;
+    return read(text, readableEnd, strength);
   }
+  // The strength of short text i above the limit, as read() gives it.
+  double shortStrength(int32_t i) const;
   static constexpr size_t kShortTexts = 111110;
 
   // "0.d" to "0.ddddd": a place of its own in a table of 111,110; else -1.
@@ -190,23 +190,8 @@ class PValueReader {
   static constexpr size_t kShortDigits = 5;
 
   PValueFate convert(std::string_view text, double& strength) const;
-  // A short text: its strength once it is known to lie above the limit, else
-  // converted (and remembered when it does).
-  PValueFate readShort(int32_t i, std::string_view text, double& strength,
-                       int32_t& shortText) const {
-    std::atomic<uint64_t>& word = knownAbove_[static_cast<size_t>(i) >> 6];
-    const uint64_t bit = uint64_t{1} << (i & 63);
-    if (word.load(std::memory_order_acquire) & bit) {
-      shortText = i;
-      return PValueFate::AboveLimit;
-    }
-    const PValueFate fate = convert(text, strength);
-    if (fate == PValueFate::AboveLimit && strength == strength) {
-      shortTexts_[static_cast<size_t>(i)].store(strength, std::memory_order_relaxed);
-      word.fetch_or(bit, std::memory_order_release);  // the strength is there first
-    }
-    return fate;
-  }
+  // Short text i as the text it stands for.
+  static std::string shortText(int32_t i);
 
   double inlimit_;
   bool log10p_;
@@ -214,14 +199,11 @@ class PValueReader {
   bool screened_;       // the quick test applies
   double minStrength_;  // -log10 inlimit: the same rows as p <= inlimit
   PValueScreen screen_;
-  // With strengthsAbove, the strengths of the short texts above the limit
-  // (NaN until seen): summary statistics often give p with a few digits, so
-  // that a genome-wide file holds some ten thousand texts millions of times,
-  // each otherwise converted and its logarithm taken anew. Shared by the
-  // threads that read one input; an entry only ever takes one value.
-  std::unique_ptr<std::atomic<double>[]> shortTexts_;
-  // A bit for each entry that holds its strength: small enough to stay in
-  // the processor's nearest cache, where a row only asks whether its text is
-  // known.
-  std::unique_ptr<std::atomic<uint64_t>[]> knownAbove_;
+  // With strengthsAbove (p-values): for the short texts of each length
+  // (3 to 7 bytes), the first place whose value lies above the limit. A
+  // fixed number of digits converts to doubles in the order of their values,
+  // so every later place of that length lies above it too. A text that is
+  // not short has place -1, below every entry.
+  bool indexed_ = false;
+  int32_t firstAbove_[8] = {};
 };

@@ -138,7 +138,9 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
   } else {
     double strength = 0.0;
     int32_t shortText = -1;
-    const PValueFate fate = pvalues_.read(f.pvalue, readableEnd, strength, shortText);
+    const PValueFate fate = counting_ && shortsApart_.load(std::memory_order_relaxed)
+                                ? pvalues_.readIndexed(f.pvalue, readableEnd, strength, shortText)
+                                : pvalues_.read(f.pvalue, readableEnd, strength);
     int32_t pos = 0;
     const bool positionOk = fate == PValueFate::Kept ? readPosition(f.position, pos)
                                                      : positionUsable(f.position, readableEnd);
@@ -153,12 +155,10 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
     } else if (fate == PValueFate::AboveLimit) {
       why = NotKept::AboveLimit;
       if (counting_) {
-        if (shortText >= 0 && shortsApart_.load(std::memory_order_relaxed)) {
+        if (shortText >= 0)
           s.shortAbove.push(shortText);
-        } else {
-          if (shortText >= 0) strength = pvalues_.shortStrength(shortText);
-          if (strength == strength) s.counted.push_back(strength);  // not NaN
-        }
+        else if (strength == strength)  // not NaN
+          s.counted.push_back(strength);
       }
     } else {
       if (idLater_) idSplit_.locate(line, readableEnd, f);

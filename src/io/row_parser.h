@@ -65,8 +65,8 @@ struct InputLayout {
 // stretch.
 class RowIndexes {
  public:
-  void push(int32_t v) {
-    if (size_ == room_.size()) room_.resize(std::max<size_t>(4096, 2 * room_.size()));
+  [[gnu::always_inline]] void push(int32_t v) {
+    if (size_ == room_.size()) grow();
     room_[size_++] = v;
   }
   void clear() { size_ = 0; }
@@ -76,6 +76,7 @@ class RowIndexes {
   const int32_t* end() const { return room_.data() + size_; }
 
  private:
+  [[gnu::noinline]] void grow() { room_.resize(std::max<size_t>(4096, 2 * room_.size())); }
   std::vector<int32_t> room_;
   size_t size_ = 0;
 };
@@ -103,9 +104,9 @@ struct Stretch {
   // input's own test.
   std::vector<double> counted;
   // Once RowParser::countShortTextsApart() is asked: rows above the limit
-  // whose p-value text is a short one known to the parser, by its place in
-  // the parser's table (PValueReader::shortStrength), in no order; they are
-  // not in counted.
+  // whose p-value text is a short one ("0.d" to "0.ddddd"), by its place
+  // among the short texts (PValueReader::shortStrength), in no order; they
+  // are not in counted.
   RowIndexes shortAbove;
   int64_t lines = 0;  // lines of the stretch, empty ones included
   // A line longer than the limit ends the stretch: its number within the

@@ -354,50 +354,53 @@ TEST(PValueText, ScreenNeverDropsAKeptValue) {
 }
 
 // With the strengths of rows above the limit asked for (-qq), short texts
-// "0.d" .. "0.ddddd" are looked up once converted: the first and every later
-// reading of each must give what the general conversion gives, and texts
-// that only look short (a sign, another character, a sixth digit) must not
-// take a short text's place.
+// "0.d" .. "0.ddddd" above the limit are told from their digits, once the
+// order of the rows no longer matters: each must have its own place, the
+// fate the general conversion gives it, and at its place the strength that
+// conversion gives; texts that only look short (a sign, another character,
+// a sixth digit) must not take a short text's place.
 TEST(PValueText, ShortTextsAboveTheLimitAsConverted) {
-  const PValueReader counted(0.001, false, true);
-  const PValueReader plain(0.001, false, false);
-  std::string buf;
-  for (int digits = 1; digits <= 5; ++digits) {
-    int tens = 1;
-    for (int k = 0; k < digits; ++k) tens *= 10;
-    for (int v = 0; v < tens; ++v) {
-      char text[16];
-      std::snprintf(text, sizeof text, "0.%0*d", digits, v);
-      const std::string_view t(text);
-      // Padded, as the reader's buffers are, and unpadded at a buffer's end.
-      for (const bool padded : {true, false}) {
-        buf.assign(t);
-        if (padded) buf.append(16, '7');
-        const std::string_view in(buf.data(), t.size());
-        const char* end = buf.data() + buf.size();
-        ASSERT_EQ(PValueReader::shortTextIndex(in, end), (digits == 1   ? 0
-                                                          : digits == 2 ? 10
-                                                          : digits == 3 ? 110
-                                                          : digits == 4 ? 1110
-                                                                        : 11110) +
-                                                             v)
-            << text;
-        double want = -1, first = -1, again = -1;
-        const PValueFate fate = plain.read(in, end, want);
-        const PValueFate f1 = counted.read(in, end, first);
-        const PValueFate f2 = counted.read(in, end, again);
-        double value = 0;
-        ASSERT_TRUE(parseDouble(t, value));
-        if (value > 0.001) {
-          EXPECT_EQ(f1, PValueFate::AboveLimit) << text;
-          EXPECT_EQ(f2, PValueFate::AboveLimit) << text;
-          EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0) << text;
-          EXPECT_EQ(first, -std::log10(value)) << text;
-        } else {
-          EXPECT_EQ(f1, fate) << text;
-          EXPECT_EQ(f2, fate) << text;
-          if (fate == PValueFate::Kept) {
-            EXPECT_EQ(first, want) << text;
+  for (const double inlimit : {0.001, 0.05, 0.5, 1e-9}) {
+    const PValueReader counted(inlimit, false, true);
+    const PValueReader plain(inlimit, false, false);
+    std::string buf;
+    int32_t place = 0;
+    for (int digits = 1; digits <= 5; ++digits) {
+      int tens = 1;
+      for (int k = 0; k < digits; ++k) tens *= 10;
+      for (int v = 0; v < tens; ++v, ++place) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0.%0*d", digits, v);
+        const std::string_view t(text);
+        // Padded, as the reader's buffers are, and unpadded at a buffer's end.
+        for (const bool padded : {true, false}) {
+          buf.assign(t);
+          if (padded) buf.append(16, '7');
+          const std::string_view in(buf.data(), t.size());
+          const char* end = buf.data() + buf.size();
+          ASSERT_EQ(PValueReader::shortTextIndex(in, end), place) << text;
+          double want = -1, converted = -1, indexed = -1;
+          const PValueFate fate = plain.read(in, end, want);
+          const PValueFate f1 = counted.read(in, end, converted);
+          int32_t shortText = -2;
+          const PValueFate f2 = counted.readIndexed(in, end, indexed, shortText);
+          double value = 0;
+          ASSERT_TRUE(parseDouble(t, value));
+          if (value > inlimit) {
+            ASSERT_EQ(f1, PValueFate::AboveLimit) << text;
+            ASSERT_EQ(f2, PValueFate::AboveLimit) << text << " " << inlimit;
+            ASSERT_EQ(shortText, place) << text << " " << inlimit;
+            const double atPlace = counted.shortStrength(shortText);
+            EXPECT_EQ(std::memcmp(&atPlace, &converted, sizeof atPlace), 0) << text;
+            EXPECT_EQ(converted, -std::log10(value)) << text;
+          } else {
+            ASSERT_EQ(shortText, -1) << text << " " << inlimit;
+            EXPECT_EQ(f1, fate) << text;
+            EXPECT_EQ(f2, fate) << text;
+            if (fate == PValueFate::Kept) {
+              EXPECT_EQ(converted, want) << text;
+              EXPECT_EQ(indexed, want) << text;
+            }
           }
         }
       }
