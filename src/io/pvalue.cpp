@@ -125,10 +125,15 @@ std::string PValueReader::shortText(int32_t i) {
   return text;
 }
 
-double PValueReader::shortStrength(int32_t i) const {
-  double strength = std::numeric_limits<double>::quiet_NaN();
-  convert(shortText(i), strength);
-  return strength;
+double PValueReader::shortStrength(int32_t i) {
+  // The text's value v / 10^k: both exact, so their quotient is the double
+  // nearest the decimal, as converting the text gives it.
+  int32_t offset = 0, count = 10;
+  while (i >= offset + count) {
+    offset += count;
+    count *= 10;
+  }
+  return -std::log10(static_cast<double>(i - offset) / static_cast<double>(count));
 }
 
 PValueFate PValueReader::convert(std::string_view text, double& strength) const {

@@ -135,8 +135,8 @@ class PValueReader {
   // shortText is then its place among the short texts (its strength is
   // shortStrength(shortText)); else shortText is -1 and the text is read as
   // read() reads it.
-  PValueFate readIndexed(std::string_view text, const char* readableEnd, double& strength,
-                         int32_t& shortText) const {
+  [[gnu::always_inline]] PValueFate readIndexed(std::string_view text, const char* readableEnd,
+                                                double& strength, int32_t& shortText) const {
     if (indexed_) {
       const int32_t i = shortTextIndex(text, readableEnd);
       if (i >= 0 && i >= firstAbove_[text.size()]) {
@@ -148,7 +148,7 @@ class PValueReader {
     return read(text, readableEnd, strength);
   }
   // The strength of short text i above the limit, as read() gives it.
-  double shortStrength(int32_t i) const;
+  static double shortStrength(int32_t i);
   static constexpr size_t kShortTexts = 111110;
 
   // "0.d" to "0.ddddd": a place of its own in a table of 111,110; else -1.

@@ -138,7 +138,7 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
   } else {
     double strength = 0.0;
     int32_t shortText = -1;
-    const PValueFate fate = counting_ && shortsApart_.load(std::memory_order_relaxed)
+    const PValueFate fate = counting_
                                 ? pvalues_.readIndexed(f.pvalue, readableEnd, strength, shortText)
                                 : pvalues_.read(f.pvalue, readableEnd, strength);
     int32_t pos = 0;
@@ -155,10 +155,12 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
     } else if (fate == PValueFate::AboveLimit) {
       why = NotKept::AboveLimit;
       if (counting_) {
-        if (shortText >= 0)
+        if (shortText >= 0 && shortsApart_.load(std::memory_order_relaxed)) {
           s.shortAbove.push(shortText);
-        else if (strength == strength)  // not NaN
-          s.counted.push_back(strength);
+        } else {
+          if (shortText >= 0) strength = PValueReader::shortStrength(shortText);
+          if (strength == strength) s.counted.push_back(strength);  // not NaN
+        }
       }
     } else {
       if (idLater_) idSplit_.locate(line, readableEnd, f);

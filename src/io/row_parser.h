@@ -149,7 +149,7 @@ class RowParser {
   // needs from the first ones): rows above the limit with a short p-value
   // text go to Stretch::shortAbove from now on. Any thread may ask.
   void countShortTextsApart() const { shortsApart_.store(true, std::memory_order_relaxed); }
-  double shortStrength(int32_t i) const { return pvalues_.shortStrength(i); }
+  static double shortStrength(int32_t i) { return PValueReader::shortStrength(i); }
 
  private:
   // addLine, inlined.
