@@ -518,45 +518,41 @@ class LineFeed {
   // A line of another feature than a gene's is told from its first 32
   // bytes: not a comment, track or browser line, two tabs, and a third field
   // that does not start as gene, ncRNA_gene or pseudogene do.
-  // The line ends of a stretch are listed first, two slots written for
-  // every 64 bytes whether or not they hold line ends (a third is rare);
-  // then the lines are looked at one after the other. Neither loop then
-  // turns on where the lines end.
+  // A stretch of 64 blocks of 64 bytes: first the line ends of every block
+  // (one comparison and one store each), then a bit for each block that
+  // has any; the lines are then taken from those blocks alone. Most blocks
+  // of an annotation hold no line end, and no loop turns on which ones do
+  // but the one over the blocks that do.
   template <class Masks>
   bool screen(const char* b, const char* e, const char* readableEnd) {
-    constexpr size_t kStretch = 4096;
-    uint16_t ends[kStretch + 2];
+    constexpr size_t kBlocks = 64;
+    constexpr size_t kStretch = 64 * kBlocks;
+    uint64_t ends[kBlocks];
     const char* start = b;
     for (const char* s = b; s < e; s += kStretch) {
       const size_t size = std::min(kStretch, static_cast<size_t>(e - s));
-      size_t n = 0;
-      const auto list = [&ends, &n](uint64_t m, size_t w) {
-        const int count = std::popcount(m);
-        ends[n] = static_cast<uint16_t>(w + static_cast<size_t>(std::countr_zero(m)));
-        m &= m - 1;
-        ends[n + 1] = static_cast<uint16_t>(w + static_cast<size_t>(std::countr_zero(m)));
-        m &= m - 1;
-        if (count > 2) {
-          for (size_t k = n + 2; m != 0; m &= m - 1)
-            ends[k++] = static_cast<uint16_t>(w + static_cast<size_t>(std::countr_zero(m)));
-        }
-        n += static_cast<size_t>(count);
-      };
-      size_t w = 0;
-      for (; w + 64 <= size; w += 64) list(Masks::lineEnds(s + w), w);
-      if (w < size) list(byteMask(s + w, size - w, readableEnd, '\n'), w);
+      const size_t full = size / 64;
+      for (size_t k = 0; k < full; ++k) ends[k] = Masks::lineEnds(s + 64 * k);
+      size_t blocks = full;
+      if (full * 64 < size)
+        ends[blocks++] = byteMask(s + 64 * full, size - 64 * full, readableEnd, '\n');
+      uint64_t withEnds = 0;
+      for (size_t k = 0; k < blocks; ++k) withEnds |= uint64_t{ends[k] != 0} << k;
       int64_t passed = 0;
-      for (size_t i = 0; i < n; ++i) {
-        const char* end = s + ends[i];
-        if (passedBy<Masks>(start, end, readableEnd)) {
-          ++passed;
-        } else {
-          parser_.otherLines(passed);
-          passed = 0;
-          if (!line(start, end)) return false;
-          if (!parser_.passesOtherFeatures()) return lines(end + 1, e, readableEnd);
+      for (; withEnds != 0; withEnds &= withEnds - 1) {
+        const size_t k = static_cast<size_t>(std::countr_zero(withEnds));
+        for (uint64_t m = ends[k]; m != 0; m &= m - 1) {
+          const char* end = s + 64 * k + static_cast<size_t>(std::countr_zero(m));
+          if (passedBy<Masks>(start, end, readableEnd)) {
+            ++passed;
+          } else {
+            parser_.otherLines(passed);
+            passed = 0;
+            if (!line(start, end)) return false;
+            if (!parser_.passesOtherFeatures()) return lines(end + 1, e, readableEnd);
+          }
+          start = end + 1;
         }
-        start = end + 1;
       }
       parser_.otherLines(passed);
     }
