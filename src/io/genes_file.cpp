@@ -468,10 +468,12 @@ struct MasksAvx512 {
 // than any line may be.
 class LineFeed {
  public:
-  explicit LineFeed(GenesParser& parser) : parser_(parser) {
+  LineFeed(GenesParser& parser, size_t vectorBytes) : parser_(parser) {
 #if defined(__x86_64__)
-    avx2_ = __builtin_cpu_supports("avx2");
-    avx512_ = __builtin_cpu_supports("avx512bw");
+    avx2_ = vectorBytes >= 32 && __builtin_cpu_supports("avx2");
+    avx512_ = vectorBytes >= 64 && __builtin_cpu_supports("avx512bw");
+#else
+    (void)vectorBytes;
 #endif
   }
 
@@ -587,8 +589,8 @@ class LineFeed {
 // carry. Lines end as LineReader ends them (a carriage return before the
 // line feed dropped, a last line without a line feed kept, one cut short by
 // an error not). A file in UTF-16 is left to LineReader, which decodes it.
-Fed feedInPlace(ByteSource& src, GenesParser& parser) {
-  LineFeed feed(parser);
+Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes) {
+  LineFeed feed(parser, vectorBytes);
   std::string carry;
   bool first = true;
   while (!parser.done()) {
@@ -632,7 +634,7 @@ Fed feedInPlace(ByteSource& src, GenesParser& parser) {
 
 // Feeds the decoded lines of the file to the parser; false when the file
 // cannot be opened or read to its end.
-bool feedLines(const std::string& path, GenesParser& parser) {
+bool feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes) {
   // Most lines are only screened: a compressed file is decoded by this
   // thread as it reads, in a buffer that stays in the processor's cache.
   SourceSizes sizes;
@@ -643,7 +645,7 @@ bool feedLines(const std::string& path, GenesParser& parser) {
   ByteSourcePtr src = openSourceSized(path, sizes);
   if (!src) return false;
   if (src->inPlace()) {
-    const Fed fed = feedInPlace(*src, parser);
+    const Fed fed = feedInPlace(*src, parser, vectorBytes);
     if (fed != Fed::NeedsDecoding) return fed == Fed::Whole;
     src = openSource(path);  // from the start, through LineReader
     if (!src) return false;
@@ -656,9 +658,10 @@ bool feedLines(const std::string& path, GenesParser& parser) {
 
 }  // namespace
 
-GenesFile readGenesFile(const std::string& path, const std::string& name, const GeneTypes& types) {
+GenesFile readGenesFile(const std::string& path, const std::string& name, const GeneTypes& types,
+                        size_t vectorBytes) {
   GenesParser parser(types);
-  if (!feedLines(path, parser)) {
+  if (!feedLines(path, parser, vectorBytes)) {
     GenesFile out;
     out.error = "Cannot read genes file " + name;
     return out;

@@ -51,7 +51,12 @@ struct GenesFile {
 //   "Cannot recognise the genes in NAME (expected GTF, GFF3 or BED)"
 //   "No genes of type TYPES in NAME (give -gene-types all)"
 //   "No genes in NAME" (with -gene-types all, or BED)
-GenesFile readGenesFile(const std::string& path, const std::string& name, const GeneTypes& types);
+//
+// The lines of a compressed file are screened with comparisons of up to
+// vectorBytes bytes at once (64, 32 or 16) as far as the processor has them;
+// a smaller width only serves to test the narrower ones.
+GenesFile readGenesFile(const std::string& path, const std::string& name, const GeneTypes& types,
+                        size_t vectorBytes = 64);
 
 // "genes_file=NAME<TAB>genes=N<TAB>skipped_lines=M".
 std::string genesSummaryLine(const GenesFile& file, const std::string& name);

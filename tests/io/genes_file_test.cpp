@@ -166,15 +166,18 @@ TEST(GenesFile, CompressedLinesAcrossBuffersAsPlain) {
     writeFile(dir.file("packed.gtf.gz"), gzipOf(text));
     // Read plain, every line goes to the parser: the reference.
     const GenesFile want = readGenesFile(dir.file("plain.gtf"), "g", allTypes());
-    const GenesFile got = readGenesFile(dir.file("packed.gtf.gz"), "g", allTypes());
     ASSERT_EQ(want.error, "") << what;
     EXPECT_GE(want.genes.size(), 3000u) << what;
     EXPECT_GE(want.skippedLines, 3) << what;
-    EXPECT_EQ(got.error, "") << what;
-    EXPECT_EQ(places(got), places(want)) << what;
-    EXPECT_EQ(got.skippedLines, want.skippedLines) << what;
-    EXPECT_EQ(got.firstSkippedLine, want.firstSkippedLine) << what;
-    EXPECT_EQ(got.firstSkipped, want.firstSkipped) << what;
+    // Screened 64, 32 and 16 bytes at a time (as far as this processor can).
+    for (const size_t vector : {64, 32, 16}) {
+      const GenesFile got = readGenesFile(dir.file("packed.gtf.gz"), "g", allTypes(), vector);
+      EXPECT_EQ(got.error, "") << what << " " << vector;
+      EXPECT_EQ(places(got), places(want)) << what << " " << vector;
+      EXPECT_EQ(got.skippedLines, want.skippedLines) << what << " " << vector;
+      EXPECT_EQ(got.firstSkippedLine, want.firstSkippedLine) << what << " " << vector;
+      EXPECT_EQ(got.firstSkipped, want.firstSkipped) << what << " " << vector;
+    }
   }
   const std::string packed = gzipOf(gtf);
   writeFile(dir.file("cut.gtf.gz"), packed.substr(0, packed.size() / 2));
