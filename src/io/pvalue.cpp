@@ -99,7 +99,7 @@ PValueReader::PValueReader(double inlimit, bool log10p, bool strengthsAbove)
       while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
         double strength = 0;
-        if (convert(shortText(mid), strength) == PValueFate::AboveLimit)
+        if (convert(shortTextOf(mid), strength) == PValueFate::AboveLimit)
           hi = mid;
         else
           lo = mid + 1;
@@ -112,7 +112,7 @@ PValueReader::PValueReader(double inlimit, bool log10p, bool strengthsAbove)
   }
 }
 
-std::string PValueReader::shortText(int32_t i) {
+std::string PValueReader::shortTextOf(int32_t i) {
   int32_t offset = 0, count = 10, digits = 1;
   while (i >= offset + count) {
     offset += count;

@@ -191,7 +191,7 @@ class PValueReader {
 
   PValueFate convert(std::string_view text, double& strength) const;
   // Short text i as the text it stands for.
-  static std::string shortText(int32_t i);
+  static std::string shortTextOf(int32_t i);
 
   double inlimit_;
   bool log10p_;
