@@ -517,9 +517,6 @@ class LineFeed {
   }
 #endif
 
-  // A line of another feature than a gene's is told from its first 32
-  // bytes: not a comment, track or browser line, two tabs, and a third field
-  // that does not start as gene, ncRNA_gene or pseudogene do.
   // A stretch of 64 blocks of 64 bytes: first the line ends of every block
   // (one comparison and one store each), then a bit for each block that
   // has any; the lines are then taken from those blocks alone. Most blocks
