@@ -10,9 +10,10 @@
 // Intact or cut short bgzip, or bgzip with a wrong stated member size, reads
 // the same with several threads as with one.
 //
-// Input: four size bytes (read block, slot size, slots, read size), a mode
-// byte, then either the stream itself (mode 0) or options and a payload that
-// the target compresses into members or frames and may damage at one place.
+// Input: four size bytes (read block, slot size, slots with threads and
+// whether the reader decodes, read size), a mode byte, then either the
+// stream itself (mode 0) or options and a payload that the target
+// compresses into members or frames and may damage at one place.
 #include <zlib.h>
 
 #include <algorithm>
@@ -279,6 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t slots = in.u8();
   sizes.slots = 1 + slots % 4;
   sizes.threads = 1 + (slots >> 2) % 3;
+  // A stream decoded by the reader itself, or by a thread of its own.
+  sizes.decodeInCaller = (slots >> 4) & 1;
   const size_t readCap = kCap[in.u8() % 8];
   const int mode = in.u8() % 4;
   bool changed = true, sameAtEveryThreadCount = false;
