@@ -112,15 +112,21 @@ PValueReader::PValueReader(double inlimit, bool log10p, bool strengthsAbove)
   }
 }
 
-std::string PValueReader::shortTextOf(int32_t i) {
-  int32_t offset = 0, count = 10, digits = 1;
-  while (i >= offset + count) {
-    offset += count;
-    count *= 10;
-    ++digits;
+// Short text i as its digits: v of them after "0.", v below tens = 10^digits.
+PValueReader::ShortDigits PValueReader::digitsOf(int32_t i) {
+  ShortDigits d{1, i, 10};
+  while (d.value >= d.tens) {
+    d.value -= d.tens;
+    d.tens *= 10;
+    ++d.digits;
   }
-  std::string text = "0." + std::string(static_cast<size_t>(digits), '0');
-  for (int32_t v = i - offset, k = digits - 1; k >= 0; v /= 10, --k)
+  return d;
+}
+
+std::string PValueReader::shortTextOf(int32_t i) {
+  const ShortDigits d = digitsOf(i);
+  std::string text = "0." + std::string(static_cast<size_t>(d.digits), '0');
+  for (int32_t v = d.value, k = d.digits - 1; k >= 0; v /= 10, --k)
     text[2 + static_cast<size_t>(k)] = static_cast<char>('0' + v % 10);
   return text;
 }
@@ -128,12 +134,8 @@ std::string PValueReader::shortTextOf(int32_t i) {
 double PValueReader::shortStrength(int32_t i) {
   // The text's value v / 10^k: both exact, so their quotient is the double
   // nearest the decimal, as converting the text gives it.
-  int32_t offset = 0, count = 10;
-  while (i >= offset + count) {
-    offset += count;
-    count *= 10;
-  }
-  return -std::log10(static_cast<double>(i - offset) / static_cast<double>(count));
+  const ShortDigits d = digitsOf(i);
+  return -std::log10(static_cast<double>(d.value) / static_cast<double>(d.tens));
 }
 
 PValueFate PValueReader::convert(std::string_view text, double& strength) const {

@@ -191,6 +191,10 @@ class PValueReader {
 
   PValueFate convert(std::string_view text, double& strength) const;
   // Short text i as the text it stands for.
+  struct ShortDigits {
+    int32_t digits, value, tens;
+  };
+  static ShortDigits digitsOf(int32_t i);
   static std::string shortTextOf(int32_t i);
 
   double inlimit_;

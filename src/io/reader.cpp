@@ -52,7 +52,6 @@ struct InputState {
   // limit had each short p-value text (Stretch::shortAbove), handed over
   // once every line is parsed.
   std::vector<uint64_t> shortCounts;
-  bool shortsApart = false;
   // Order checks and the label count.
   std::unordered_set<std::string> doneLabels, labels;
   bool labelWarned = false, positionWarned = false;
@@ -384,10 +383,7 @@ void AssocReader::takeStrengths(const Stretch& st) {
     if (in.shortCounts.empty()) in.shortCounts.assign(PValueReader::kShortTexts, 0);
     for (const int32_t i : st.shortAbove) ++in.shortCounts[static_cast<size_t>(i)];
   }
-  if (!in.shortsApart && sink_->orderFree()) {
-    in.shortsApart = true;
-    in.parser->countShortTextsApart();
-  }
+  if (sink_->orderFree()) in.parser->countShortTextsApart();
 }
 
 bool AssocReader::endOfLines() {
