@@ -477,7 +477,9 @@ class LineFeed {
 #endif
   }
 
-  bool line(const char* b, const char* e) {
+  // Kept out of line: the screens below are flattened for their target, and
+  // the parser behind this call would otherwise be compiled into each of them.
+  [[gnu::noinline]] bool line(const char* b, const char* e) {
     if (static_cast<size_t>(e - b) > LineReader::kMaxLine) return false;
     if (e > b && e[-1] == '\r') --e;
     parser_.line(std::string_view(b, static_cast<size_t>(e - b)));
