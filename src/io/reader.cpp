@@ -42,7 +42,9 @@ struct InputState {
   std::unique_ptr<PieceLines> chunks;
   Stretch stretch;
   int64_t lineBase = 0;  // lines before the current chunk
-  bool ended = false;    // every line has been parsed
+  // No more lines are parsed: every one has been (endOfLines()), or an
+  // error ended them.
+  bool ended = false;
   ReadError error =
       ReadError::None;           // met while parsing, reported once the batches before it are out
   std::deque<ChromBatch> ready;  // batches finished, not yet handed out
@@ -332,26 +334,32 @@ bool AssocReader::gatherSorted() {
 // False when every line has been parsed or after an error.
 bool AssocReader::nextStretch() {
   InputState& in = *in_;
-  if (in.ended) return endOfLines();
-  if (in.chunks) {
-    Stretch* st = in.chunks->next();
-    if (!st) {
-      in.ended = true;
-      return endOfLines();
-    }
-    const int64_t base = in.lineBase;
-    in.lineBase += st->lines;
-    merge(*st, base);
-    if (st->tooLong) {
-      longLine_ = base + st->tooLong;
-      in.error = ReadError::LineTooLong;
-    } else if (st->failed) {
-      errorReason_ = st->why;
-      in.error = ReadError::CannotRead;
-    }
-    if (in.error != ReadError::None) in.ended = true;
-    return true;
+  if (in.ended) return false;
+  if (in.chunks ? nextPiece() : nextLines()) return true;
+  endOfLines();
+  return false;
+}
+
+bool AssocReader::nextPiece() {
+  InputState& in = *in_;
+  Stretch* st = in.chunks->next();
+  if (!st) return false;
+  const int64_t base = in.lineBase;
+  in.lineBase += st->lines;
+  merge(*st, base);
+  if (st->tooLong) {
+    longLine_ = base + st->tooLong;
+    in.error = ReadError::LineTooLong;
+  } else if (st->failed) {
+    errorReason_ = st->why;
+    in.error = ReadError::CannotRead;
   }
+  if (in.error != ReadError::None) in.ended = true;
+  return true;
+}
+
+bool AssocReader::nextLines() {
+  InputState& in = *in_;
   // One stretch at a time, ending where a run of another label begins, so
   // that batches come out as soon as they are complete.
   constexpr int64_t kStretchLines = 1 << 16;
@@ -364,7 +372,6 @@ bool AssocReader::nextStretch() {
     in.parser->add(line, lines.lineNumber(), lines.readableEnd(), st);
     ++n;
   }
-  if (n == 0 || lines.failed()) in.ended = true;
   merge(st, 0);
   if (lines.tooLong()) {
     longLine_ = lines.lineNumber() + 1;
@@ -373,6 +380,7 @@ bool AssocReader::nextStretch() {
     errorReason_ = in.src->error();
     in.error = ReadError::CannotRead;
   }
+  if (in.error != ReadError::None) in.ended = true;
   return n > 0;
 }
 
@@ -386,15 +394,16 @@ void AssocReader::takeStrengths(const Stretch& st) {
   if (sink_->orderFree()) in.parser->countShortTextsApart();
 }
 
-bool AssocReader::endOfLines() {
+void AssocReader::endOfLines() {
   InputState& in = *in_;
-  if (sink_) {
-    for (size_t i = 0; i < in.shortCounts.size(); ++i)
-      if (in.shortCounts[i] != 0)
-        sink_->takeRepeated(in.parser->shortStrength(static_cast<int32_t>(i)), in.shortCounts[i]);
-    in.shortCounts.clear();
-  }
-  return false;
+  in.ended = true;
+  // After an error not every line was parsed: the input fails, and its
+  // counts go nowhere.
+  if (!sink_ || in.error != ReadError::None) return;
+  for (size_t i = 0; i < in.shortCounts.size(); ++i)
+    if (in.shortCounts[i] != 0)
+      sink_->takeRepeated(in.parser->shortStrength(static_cast<int32_t>(i)), in.shortCounts[i]);
+  in.shortCounts.clear();
 }
 
 // Joins the runs of a stretch (its lines numbered from lineBase + 1) to the

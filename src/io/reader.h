@@ -128,13 +128,18 @@ class AssocReader {
   bool readNamedLayout(const std::string& header);
   bool nextRun(ChromBatch& batch);
   bool gatherSorted();
+  // The end of the lines is met here alone, whichever way they are read.
   bool nextStretch();
+  // A stretch of the lines parsed side by side (InputState::chunks), or of
+  // those parsed by this thread; false when no line is left.
+  bool nextPiece();
+  bool nextLines();
   void merge(Stretch& s, int64_t lineBase);
   // The strengths of a stretch's counted rows to the sink.
   void takeStrengths(const Stretch& st);
   // Every line is parsed: the strengths counted by short text go to the
-  // sink. False, as nextStretch() then returns.
-  bool endOfLines();
+  // sink, once, whatever stretch was the last and whether it kept a row.
+  void endOfLines();
 
   const ReadSettings& s_;
   std::ostream& warnings_;
