@@ -1,6 +1,7 @@
 #include "io/genes_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -422,6 +423,16 @@ namespace {
 
 enum class Fed { Whole, Failed, NeedsDecoding };
 
+std::string longLineReason(int64_t line) {
+  return "line " + std::to_string(line) + " is " + longerThanText(LineReader::kMaxLine);
+}
+
+// Why a source ended in an error: never empty, so that a failure is never
+// taken for a file read whole.
+std::string readReason(const ByteSource& src) {
+  return src.error().empty() ? "the file cannot be read to its end" : src.error();
+}
+
 // The line ends and field tabs of an annotation's bytes, found many bytes at
 // a time: with the project's 16-byte masks everywhere, with 32- or 64-byte
 // ones where the processor has them (a gigabyte of lines goes through here).
@@ -588,14 +599,23 @@ class LineFeed {
 // carry. Lines end as LineReader ends them (a carriage return before the
 // line feed dropped, a last line without a line feed kept, one cut short by
 // an error not). A file in UTF-16 is left to LineReader, which decodes it.
-Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes) {
+// Where it fails, why says why.
+Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes, std::string& why) {
   LineFeed feed(parser, vectorBytes);
+  // The lines before it were all handed to the parser.
+  const auto tooLong = [&] {
+    why = longLineReason(parser.lines() + 1);
+    return Fed::Failed;
+  };
   std::string carry;
   bool first = true;
   while (!parser.done()) {
     const char* data = nullptr;
     const long n = src.readInPlace(data);
-    if (n < 0) return Fed::Failed;
+    if (n < 0) {
+      why = readReason(src);
+      return Fed::Failed;
+    }
     if (n == 0) break;
     const char* p = data;
     const char* const end = data + n;
@@ -610,30 +630,30 @@ Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes) {
       const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
       if (!nl) {
         carry.append(p, end);
-        if (carry.size() > LineReader::kMaxLine) return Fed::Failed;
+        if (carry.size() > LineReader::kMaxLine) return tooLong();
         continue;
       }
       carry.append(p, static_cast<const char*>(nl));
-      if (!feed.line(carry.data(), carry.data() + carry.size())) return Fed::Failed;
+      if (!feed.line(carry.data(), carry.data() + carry.size())) return tooLong();
       carry.clear();
       p = static_cast<const char*>(nl) + 1;
     }
     if (p == end || parser.done()) continue;
     const char* lastEnd = static_cast<const char*>(memrchr(p, '\n', static_cast<size_t>(end - p)));
     const char* rest = lastEnd ? lastEnd + 1 : p;
-    if (lastEnd && !feed.lines(p, rest, end + kReadPadding)) return Fed::Failed;
+    if (lastEnd && !feed.lines(p, rest, end + kReadPadding)) return tooLong();
     carry.assign(rest, end);
   }
   if (!carry.empty() && !parser.done()) {
-    if (carry.size() > LineReader::kMaxLine) return Fed::Failed;
+    if (carry.size() > LineReader::kMaxLine) return tooLong();
     parser.line(carry);
   }
   return Fed::Whole;
 }
 
-// Feeds the decoded lines of the file to the parser; false when the file
-// cannot be opened or read to its end.
-bool feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes) {
+// Feeds the decoded lines of the file to the parser; the reason when the
+// file cannot be opened or read to its end, empty when it was read.
+std::string feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes) {
   // Most lines are only screened: a compressed file is decoded by this
   // thread as it reads, in a buffer that stays in the processor's cache.
   SourceSizes sizes;
@@ -642,17 +662,20 @@ bool feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes)
   sizes.readBlock = size_t{256} << 10;
   sizes.slots = 1;
   ByteSourcePtr src = openSourceSized(path, sizes);
-  if (!src) return false;
+  if (!src) return std::strerror(errno);
   if (src->inPlace()) {
-    const Fed fed = feedInPlace(*src, parser, vectorBytes);
-    if (fed != Fed::NeedsDecoding) return fed == Fed::Whole;
+    std::string why;
+    const Fed fed = feedInPlace(*src, parser, vectorBytes, why);
+    if (fed == Fed::Whole) return {};
+    if (fed == Fed::Failed) return why;
     src = openSource(path);  // from the start, through LineReader
-    if (!src) return false;
+    if (!src) return std::strerror(errno);
   }
   LineReader lines(*src);
   std::string_view text;
   while (!parser.done() && lines.next(text)) parser.line(text);
-  return !lines.failed();
+  if (lines.tooLong()) return longLineReason(lines.lineNumber() + 1);
+  return lines.failed() ? readReason(*src) : std::string();
 }
 
 }  // namespace
@@ -660,9 +683,11 @@ bool feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes)
 GenesFile readGenesFile(const std::string& path, const std::string& name, const GeneTypes& types,
                         size_t vectorBytes) {
   GenesParser parser(types);
-  if (!feedLines(path, parser, vectorBytes)) {
+  std::string why = feedLines(path, parser, vectorBytes);
+  if (!why.empty()) {
     GenesFile out;
     out.error = "Cannot read genes file " + name;
+    out.reason = std::move(why);
     return out;
   }
   return parser.finish(name);

@@ -37,6 +37,9 @@ bool parseGeneTypes(std::string_view text, GeneTypes& types);
 struct GenesFile {
   // The message that stops the run; empty when the file was read.
   std::string error;
+  // Why the file could not be read, for "Cannot read genes file NAME": the
+  // system's or the decoder's reason, or which line is over the limit.
+  std::string reason;
   GeneLayout layout = GeneLayout::Unknown;
   std::vector<Gene> genes;  // those of the kept types, in file order
   // Lines after the first that do not fit the layout, and the first of them.
@@ -47,7 +50,7 @@ struct GenesFile {
 };
 
 // Reads the annotation at path (name is how messages call it). The errors:
-//   "Cannot read genes file NAME"
+//   "Cannot read genes file NAME" (and the reason)
 //   "Cannot recognise the genes in NAME (expected GTF, GFF3 or BED)"
 //   "No genes of type TYPES in NAME (give -gene-types all)"
 //   "No genes in NAME" (with -gene-types all, or BED)
@@ -83,6 +86,8 @@ class GenesParser {
     return !done_ && (out_.layout == GeneLayout::Gtf || out_.layout == GeneLayout::Gff3);
   }
   void otherLines(int64_t n) { lines_ += n; }
+  // Lines handed over so far, those passed by included.
+  int64_t lines() const { return lines_; }
   // The genes read, or the error for a file called name.
   GenesFile finish(const std::string& name);
 

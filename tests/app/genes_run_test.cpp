@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bgzf_writer.h"
 #include "support/run_binary.h"
 #include "support/xml_check.h"
 
@@ -173,6 +174,42 @@ TEST(GenesRun, ErrorsStopTheRunBeforeAnyInput) {
       {"-file", dir.file("in.tsv"), "-genes", kGenes + "genes.gtf", "-gene-types", "a,,b"}));
   EXPECT_EQ(types.status, 1);
   EXPECT_NE(types.out.find("Incorrect gene-types\n"), std::string::npos) << types.out;
+}
+
+// An annotation that cannot be read gives the reason on standard error, as
+// an input does: the system's, the decoder's, or the line over the limit.
+TEST(GenesRun, ReadErrorsGiveTheirReason) {
+  TempDir dir;
+  writeFile(dir.file("in.tsv"), towersInput());
+  const std::string packed = bgzfOf(readFile(kGenes + "genes.gtf"), 4096);
+  writeFile(dir.file("cut.gtf.gz"), packed.substr(0, packed.size() / 2));
+  // Three gene lines, then one of 64 MiB and a byte, then another gene.
+  const std::string gene =
+      "chr1\tX\tgene\t100\t200\t.\t+\t.\tgene_id \"G1\"; gene_type \"protein_coding\";\n";
+  const std::string longLine =
+      gene + gene + gene + std::string((size_t{64} << 20) + 1, 'x') + "\n" + gene;
+  writeFile(dir.file("long.gtf"), longLine);
+  writeFile(dir.file("long.gtf.gz"), bgzfOf(longLine, 65280));
+  const struct {
+    std::string genes, reason;
+  } cases[] = {
+      {dir.file("missing.gtf"), "No such file or directory"},
+      {dir.path, "Is a directory"},
+      {dir.file("cut.gtf.gz"), "the gzip data end early (the file is cut short)"},
+      {dir.file("long.gtf"), "line 4 is longer than 64 MiB"},
+      {dir.file("long.gtf.gz"), "line 4 is longer than 64 MiB"},
+      {"/dev/zero", "line 1 is longer than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.genes);
+    const std::string out = dir.file("in.out");
+    const RunResult r =
+        runPeakloom(withColumns({"-file", dir.file("in.tsv"), "-out", out, "-genes", c.genes}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(loopOutput(r.out), "Cannot read genes file " + c.genes + "\n");
+    EXPECT_EQ(r.err, "Error: " + c.genes + ": " + c.reason + "\n");
+    EXPECT_FALSE(fileExists(out));
+  }
 }
 
 TEST(GenesRun, Warnings) {
