@@ -59,7 +59,7 @@ class TextStore {
   uint64_t push(std::string_view text) {
     const size_t need = sizeof(uint32_t) + text.size();
     if (blocks_.empty() || used_ + need > kBlock) {
-      blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, need)));
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, need)));
       used_ = 0;
     }
     char* at = blocks_.back().get() + used_;

@@ -196,9 +196,16 @@ bool gff3GeneFeature(std::string_view f) {
   return isFeature(f, "gene") || isFeature(f, "ncRNA_gene") || isFeature(f, "pseudogene");
 }
 
+// Where a gene lies: its chromosome, first and last base (from 1), strand.
+struct GenePlace {
+  std::string_view chrom;
+  int64_t start = 0, end = 0;
+  char strand = '+';
+};
+
 // Fields 1, 4, 5 and 7 of a GTF or GFF3 line into gene; false when they do
 // not fit.
-bool readCommonFields(const std::vector<std::string_view>& f, Gene& gene) {
+bool readCommonFields(const std::vector<std::string_view>& f, GenePlace& gene) {
   if (f.size() != 9 || f[0].empty()) return false;
   if (!wholeNumber(f[3], gene.start) || !wholeNumber(f[4], gene.end)) return false;
   if (gene.start < 1 || gene.end < gene.start) return false;
@@ -208,7 +215,7 @@ bool readCommonFields(const std::vector<std::string_view>& f, Gene& gene) {
     gene.strand = '.';
   else
     return false;
-  gene.chrom.assign(f[0]);
+  gene.chrom = f[0];
   return true;
 }
 
@@ -333,7 +340,7 @@ bool GenesParser::readGtf(std::string_view text) {
   if (!isFeature(feature, "gene")) return true;
   ++typed_;
   splitTabs(text, fields_);
-  Gene gene;
+  GenePlace gene;
   if (!readCommonFields(fields_, gene)) return false;
   const GtfGeneAttributes a = gtfGeneAttributes(fields_[8]);
   if (!a.hasName && !a.hasId) return false;
@@ -341,9 +348,7 @@ bool GenesParser::readGtf(std::string_view text) {
   if (name.empty()) return false;
   const std::string_view type = a.hasType ? a.type : a.biotype;
   if (!types_.keeps(type)) return true;
-  gene.name.assign(name);
-  gene.type.assign(type);
-  keep(gene);
+  out_.genes.add(gene.chrom, gene.start, gene.end, gene.strand, name, type);
   return true;
 }
 
@@ -353,18 +358,20 @@ bool GenesParser::readGff3(std::string_view text) {
   if (!gff3GeneFeature(feature)) return true;
   ++typed_;
   splitTabs(text, fields_);
-  Gene gene;
+  GenePlace gene;
   if (!readCommonFields(fields_, gene)) return false;
   const std::string_view attrs = fields_[8];
-  if (!gff3Attribute(attrs, "Name", gene.name) && !gff3Attribute(attrs, "gene_name", gene.name)) {
-    if (!gff3Attribute(attrs, "ID", gene.name)) return false;
-    if (gene.name.compare(0, 5, "gene:") == 0) gene.name.erase(0, 5);
+  name_.clear();
+  type_.clear();
+  if (!gff3Attribute(attrs, "Name", name_) && !gff3Attribute(attrs, "gene_name", name_)) {
+    if (!gff3Attribute(attrs, "ID", name_)) return false;
+    if (name_.compare(0, 5, "gene:") == 0) name_.erase(0, 5);
   }
-  if (gene.name.empty()) return false;
-  if (!gff3Attribute(attrs, "biotype", gene.type) && !gff3Attribute(attrs, "gene_type", gene.type))
-    gff3Attribute(attrs, "gene_biotype", gene.type);
-  if (!types_.keeps(gene.type)) return true;
-  keep(gene);
+  if (name_.empty()) return false;
+  if (!gff3Attribute(attrs, "biotype", type_) && !gff3Attribute(attrs, "gene_type", type_))
+    gff3Attribute(attrs, "gene_biotype", type_);
+  if (!types_.keeps(type_)) return true;
+  out_.genes.add(gene.chrom, gene.start, gene.end, gene.strand, name_, type_);
   return true;
 }
 
@@ -375,10 +382,10 @@ bool GenesParser::readBed(std::string_view text) {
     splitTabs(text, fields_);
   if (fields_.size() < 3 || fields_.size() > 12 || fields_[0].empty()) return false;
   ++typed_;
-  Gene gene;
+  GenePlace gene;
   int64_t start, end;
   if (!wholeNumber(fields_[1], start) || !wholeNumber(fields_[2], end) || end < start) return false;
-  gene.chrom.assign(fields_[0]);
+  gene.chrom = fields_[0];
   gene.start = start + 1;
   // An empty interval marks the place between two bases: the base after it.
   gene.end = end > start ? end : start + 1;
@@ -388,11 +395,13 @@ bool GenesParser::readBed(std::string_view text) {
     if (s != "+" && s != "-" && s != ".") return false;
     gene.strand = s[0];
   }
-  if (fields_.size() >= 4 && !fields_[3].empty())
-    gene.name.assign(fields_[3]);
-  else
-    gene.name = gene.chrom + ':' + std::to_string(gene.start) + '-' + std::to_string(gene.end);
-  keep(gene);
+  std::string_view name = fields_.size() >= 4 ? fields_[3] : std::string_view();
+  if (name.empty()) {
+    name_.assign(gene.chrom);
+    name_ += ':' + std::to_string(gene.start) + '-' + std::to_string(gene.end);
+    name = name_;
+  }
+  out_.genes.add(gene.chrom, gene.start, gene.end, gene.strand, name, {});
   return true;
 }
 
@@ -402,8 +411,6 @@ void GenesParser::skip(std::string_view text) {
     out_.firstSkipped.assign(text.substr(0, GenesFile::kSkippedTextMax));
   }
 }
-
-void GenesParser::keep(Gene& gene) { out_.genes.push_back(std::move(gene)); }
 
 GenesFile GenesParser::finish(const std::string& name) {
   GenesFile out = std::move(out_);

@@ -41,7 +41,7 @@ struct GenesFile {
   // system's or the decoder's reason, or which line is over the limit.
   std::string reason;
   GeneLayout layout = GeneLayout::Unknown;
-  std::vector<Gene> genes;  // those of the kept types, in file order
+  GeneTable genes;  // those of the kept types, in file order
   // Lines after the first that do not fit the layout, and the first of them.
   int64_t skippedLines = 0;
   int64_t firstSkippedLine = 0;  // its line number, from 1
@@ -70,9 +70,7 @@ std::string skippedLinesWarning(const GenesFile& file, const std::string& name);
 // the file's lines once they are decoded.
 class GenesParser {
  public:
-  // Room for the genes of a human annotation's protein-coding genes is made
-  // at once: growing a vector of them step by step touches twice the memory.
-  explicit GenesParser(const GeneTypes& types) : types_(types) { out_.genes.reserve(1 << 15); }
+  explicit GenesParser(const GeneTypes& types) : types_(types) {}
 
   // The next line, without its line end.
   void line(std::string_view text);
@@ -97,7 +95,6 @@ class GenesParser {
   bool readGff3(std::string_view text);
   bool readBed(std::string_view text);
   void skip(std::string_view text);
-  void keep(Gene& gene);
 
   GeneTypes types_;
   GenesFile out_;
@@ -107,4 +104,5 @@ class GenesParser {
   bool done_ = false;
   int64_t typed_ = 0;  // gene lines read, of any type
   std::vector<std::string_view> fields_;
+  std::string name_, type_;  // a gene's GFF3 attributes decoded, or a BED gene's made name
 };

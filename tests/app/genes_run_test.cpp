@@ -212,6 +212,39 @@ TEST(GenesRun, ReadErrorsGiveTheirReason) {
   }
 }
 
+// A gene of the annotation costs a few dozen bytes beyond its name: a
+// million genes of short names, their chromosomes mixed in file order (so
+// that the index sorts them), add at most 64 bytes each and the bytes of
+// their names to the run's peak memory.
+TEST(GenesRun, AGeneCostsLittleBeyondItsName) {
+#if defined(PEAKLOOM_SANITIZED)
+  GTEST_SKIP() << "the sanitizer's own memory hides the run's";
+#endif
+  TempDir dir;
+  writeFile(dir.file("in.tsv"), towersInput());
+  constexpr long kGenes = 1000000;
+  std::string bed;
+  long nameBytes = 0;
+  for (long i = 0; i < kGenes; ++i) {
+    const std::string name = "g" + std::to_string(i);
+    nameBytes += static_cast<long>(name.size());
+    const long start = 1 + i / 22 * 20;
+    bed += "chr" + std::to_string(1 + i % 22) + "\t" + std::to_string(start) + "\t" +
+           std::to_string(start + 1) + "\t" + name + "\n";
+  }
+  writeFile(dir.file("g.bed"), bed);
+  const RunResult without = runPeakloom(
+      withColumns({"-file", dir.file("in.tsv"), "-out", dir.file("a.out"), "-threads", "1"}));
+  const RunResult with =
+      runPeakloom(withColumns({"-file", dir.file("in.tsv"), "-out", dir.file("b.out"), "-genes",
+                               dir.file("g.bed"), "-threads", "1"}));
+  ASSERT_EQ(without.status, 0) << without.out;
+  ASSERT_EQ(with.status, 0) << with.out;
+  const long added = (with.maxRssKib - without.maxRssKib) * 1024;
+  EXPECT_LE(added, 64 * kGenes + nameBytes)
+      << "bytes per gene beyond its name: " << (added - nameBytes) / kGenes;
+}
+
 TEST(GenesRun, Warnings) {
   TempDir dir;
   writeFile(dir.file("in.tsv"), towersInput());
