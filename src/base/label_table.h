@@ -65,7 +65,8 @@ class TextStore {
     char* at = blocks_.back().get() + used_;
     const auto size = static_cast<uint32_t>(text.size());
     std::memcpy(at, &size, sizeof size);
-    std::memcpy(at + sizeof size, text.data(), text.size());
+    // An empty text may have no data at all (an empty view's is null).
+    if (!text.empty()) std::memcpy(at + sizeof size, text.data(), text.size());
     const uint64_t handle = (uint64_t{blocks_.size() - 1} << 32) | used_;
     used_ += need;
     return handle;
