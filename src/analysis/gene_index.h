@@ -1,33 +1,36 @@
 // The genes of an annotation arranged for the questions asked of every peak:
 // which gene is nearest the lead marker, which genes overlap the peak's range.
 // Built once per run and then only read, by any number of threads at once.
+// It keeps the genes as the annotation was read, sorted where they lie, and
+// a few bytes of search tree for every 16 of them.
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/gene.h"
+#include "base/label_table.h"
 
 class GeneIndex {
  public:
   static constexpr int kNoChromosome = -1;
 
   GeneIndex() = default;
-  explicit GeneIndex(std::vector<Gene> genes);
-  // Each chromosome's genes are a view into genes_: moved, the index keeps
-  // them where they are; a copy would not.
+  explicit GeneIndex(GeneTable genes);
+  // Moved, the genes stay where they lie: views of them stay valid.
   GeneIndex(GeneIndex&&) = default;
   GeneIndex& operator=(GeneIndex&&) = default;
   GeneIndex(const GeneIndex&) = delete;
   GeneIndex& operator=(const GeneIndex&) = delete;
 
-  size_t size() const { return size_; }
+  size_t size() const { return genes_.size(); }
   int chromosomes() const { return static_cast<int>(chroms_.size()); }
-  const std::string& label(int chrom) const { return chroms_[chrom].label; }
+  std::string_view label(int chrom) const {
+    return genes_.chromosome(static_cast<uint32_t>(chrom));
+  }
 
   // The annotation's chromosome named by an input's label, kNoChromosome when
   // none. Labels match when equal; else when equal once a leading "chr" (in
@@ -37,8 +40,8 @@ class GeneIndex {
   int chromosome(std::string_view label) const;
 
   struct Nearest {
-    const Gene* gene = nullptr;  // nullptr only for kNoChromosome
-    int64_t distance = 0;        // 0 inside, start - pos before, pos - end after
+    std::optional<GeneView> gene;  // none only for kNoChromosome
+    int64_t distance = 0;          // 0 inside, start - pos before, pos - end after
   };
   // The gene nearest pos on chrom. Of genes equally near, the one whose first
   // base in its own direction (its end on the minus strand) is nearer pos,
@@ -47,26 +50,40 @@ class GeneIndex {
 
   // The genes on chrom overlapping [from, to] (both ends inclusive), by start,
   // then name: the genes of a peak's range, or of a picture's window.
-  void genesIn(int chrom, int64_t from, int64_t to, std::vector<const Gene*>& out) const;
+  void genesIn(int chrom, int64_t from, int64_t to, std::vector<GeneView>& out) const;
 
  private:
+  // A chromosome's genes are genes_[begin, begin + size), by start, then
+  // name. The searches look for the genes that start at most somewhere
+  // (a binary search) and end at least somewhere: a tree of the largest end
+  // over blocks of kBlock genes finds the blocks that hold any.
+  static constexpr size_t kBlock = 16;
   struct Chrom {
-    std::string label;
-    std::span<const Gene> genes;  // by start, then name
-    std::vector<int64_t> start;   // of genes[i], for the searches
-    std::vector<int64_t> end;
-    std::vector<int64_t> maxEnd;  // segment tree over end: node k covers 2k, 2k+1
-    size_t leaves = 0;
+    size_t begin = 0, size = 0;
+    size_t leaves = 0;  // blocks, rounded up to a power of two
+    size_t tree = 0;    // where its tree begins in maxEnd_: node k at tree + k, leaves from leaves
   };
+  const GeneTable::Record& gene(const Chrom& c, size_t i) const {
+    return genes_.record(c.begin + i);
+  }
+  GeneView view(const Chrom& c, size_t i) const { return genes_[c.begin + i]; }
+  // The number of genes of c that start at or before pos.
+  size_t startingBy(const Chrom& c, int64_t pos) const;
+  // Appends the indices i < hi of c's genes whose end >= atLeast, ascending.
+  void endsAtLeast(const Chrom& c, size_t hi, int64_t atLeast, std::vector<size_t>& out) const;
+  // The largest end among genes [0, hi) of c, hi > 0.
+  int64_t maxEndBelow(const Chrom& c, size_t hi) const;
 
-  // Appends the indices i < hi of c.genes whose end >= atLeast, ascending.
-  static void endsAtLeast(const Chrom& c, size_t hi, int64_t atLeast, std::vector<size_t>& out);
-  static int64_t maxEndBelow(const Chrom& c, size_t hi);
-
-  std::vector<Gene> genes_;  // by chromosome, then as Chrom::genes
+  GeneTable genes_;  // by chromosome (their numbers), then as in Chrom
   std::vector<Chrom> chroms_;
-  size_t size_ = 0;
-  std::unordered_map<std::string, int> exact_, unprefixed_, aliased_;
+  std::vector<int64_t> maxEnd_;
+  // The chromosomes by their labels without "chr", and aliased as well: the
+  // first chromosome of each such form.
+  struct Forms {
+    LabelIndex index;
+    std::vector<uint32_t> chrom;  // of each form, by its number in index
+  };
+  Forms unprefixed_, aliased_;
 };
 
 // The three gene columns of one peak (or locus): known is false when no gene
@@ -81,7 +98,7 @@ PeakGenes peakGenes(const GeneIndex& index, int chrom, int64_t lead, int64_t fro
 
 // Names comma-separated in the order given, each name once (where it first
 // comes); "." when there are none.
-std::string joinGeneNames(const std::vector<const Gene*>& genes);
+std::string joinGeneNames(const std::vector<GeneView>& genes);
 
 // Whether any of an input's chromosome labels names a chromosome of the
 // annotation (when none does, the input's genes columns are all ".").

@@ -142,6 +142,7 @@ bool readGenes(const Settings& settings, GeneIndex& index) {
   GenesFile file = readGenesFile(name, name, settings.geneTypes);
   if (!file.error.empty()) {
     std::cout << file.error << "\n";
+    if (!file.reason.empty()) std::cerr << "Error: " << name << ": " << file.reason << "\n";
     return false;
   }
   std::cerr << genesSummaryLine(file, name) << "\n";

@@ -3,6 +3,7 @@
 #include "analysis/gene_index.h"
 #include "analysis/scan.h"
 #include "app/summary.h"
+#include "io/line_reader.h"
 #include "io/reader.h"
 
 int InputRun::run(const StopCheck& stopped) {
@@ -75,8 +76,8 @@ int InputRun::readFailed(const AssocReader& reader) {
       con_.out << "Column " << reader.missingColumn() << " not found in " << name << "\n";
       break;
     case ReadError::LineTooLong:
-      con_.out << "Line " << reader.longLine() << " of " << name << " is longer than "
-               << (s_.read.maxLineBytes >> 20) << " MiB\n";
+      con_.out << "Line " << reader.longLine() << " of " << name << " is "
+               << longerThanText(s_.read.maxLineBytes) << "\n";
       break;
     case ReadError::Unrecognised:
       if (!reader.errorReason().empty())

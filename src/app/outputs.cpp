@@ -255,7 +255,7 @@ class PictureOutput : public Output {
     const std::vector<PeakGenes> near = rowGenes(*genes_, s, leadMarkers(s.batch, s.rows));
     const int chrom = genes_->chromosome(s.batch.label);
     std::vector<PlotPeakGenes> genes(s.rows.size());
-    std::vector<const Gene*> in;
+    std::vector<GeneView> in;
     for (size_t k = 0; k < s.rows.size(); ++k) {
       genes[k].nearest = near[k].known ? near[k].nearest : std::string();
       const PeakRow& r = s.rows[k];
@@ -265,7 +265,7 @@ class PictureOutput : public Output {
         hi = std::max<int64_t>(hi, p);
       }
       genes_->genesIn(chrom, lo, hi, in);
-      for (const Gene* g : in) genes[k].window.push_back(*g);
+      for (const GeneView& g : in) genes[k].window.push_back(g.owned());
     }
     plot_->add(s.batch, s.rows, details_, s.firstRow, &genes);
   }
