@@ -48,6 +48,12 @@ struct InputState {
   std::deque<ChromBatch> ready;  // batches finished, not yet handed out
   ChromBatch pending;            // the batch being collected, pending.label its label
   bool any = false;              // a row has been counted
+  // The stretch whose runs are being joined to the batches (null when
+  // none), its lines numbered from joinBase + 1, and its next run. It stays
+  // valid until the next stretch is asked for.
+  const Stretch* joining = nullptr;
+  int64_t joinBase = 0;
+  size_t nextJoin = 0;
   // With a sink that takes strengths in any order: how many rows above the
   // limit had each short p-value text (Stretch::shortAbove), handed over
   // once every line is parsed.
@@ -328,8 +334,8 @@ bool AssocReader::gatherSorted() {
   return true;
 }
 
-// Parses the next stretch of lines and joins its runs to the batches.
-// False when every line has been parsed or after an error.
+// Parses the next stretch of lines and takes it for joinRuns(). False when
+// every line has been parsed or after an error.
 bool AssocReader::nextStretch() {
   InputState& in = *in_;
   if (in.ended) return endOfLines();
@@ -397,9 +403,8 @@ bool AssocReader::endOfLines() {
   return false;
 }
 
-// Joins the runs of a stretch (its lines numbered from lineBase + 1) to the
-// batches: a run that goes on with the label of the batch being collected
-// continues it, any other run ends it.
+// Takes the counts of a stretch (its lines numbered from lineBase + 1); its
+// runs are then joined to the batches by joinRuns().
 void AssocReader::merge(Stretch& st, int64_t lineBase) {
   InputState& in = *in_;
   InputCounts& counts = counts_;
@@ -414,16 +419,31 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
   for (const std::string& t : c.otherTests) counts.addOtherTest(t);
   counts.otherTestsCapped |= c.otherTestsCapped;
   if (sink_) takeStrengths(st);
+  in.joining = st.used > 0 ? &st : nullptr;
+  in.joinBase = lineBase;
+  in.nextJoin = 0;
+}
+
+// Joins the runs of the stretch taken last to the batches, until a batch is
+// finished or its runs end: a run that goes on with the label of the batch
+// being collected continues it, any other run ends it. A batch at a time,
+// so that a stretch of many short runs (a label per row) never has all its
+// batches made at once.
+void AssocReader::joinRuns() {
+  InputState& in = *in_;
+  InputCounts& counts = counts_;
+  const Stretch& st = *in.joining;
+  const int64_t lineBase = in.joinBase;
   const auto countLabel = [&](const std::string& label) {
     if (in.labels.size() < kMaxTrackedLabels)
       counts.labels += in.labels.insert(label).second;
-    else if (!in.labels.count(label))
+    else if (!counts.labelsCapped && !in.labels.count(label))
       counts.labelsCapped = true;
   };
   const bool warn = !s_.sort;
   ChromBatch& pending = in.pending;
-  for (size_t r = 0; r < st.used; ++r) {
-    RowRun& run = st.runs[r];
+  while (in.ready.empty() && in.nextJoin < st.used) {
+    const RowRun& run = st.runs[in.nextJoin++];
     if (!in.any) {
       pending.label = run.label;
       countLabel(pending.label);
@@ -450,7 +470,8 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
     }
     if (warn && !in.positionWarned) {
       int64_t at = run.firstDecrease;
-      if (!pending.empty() && !run.kept.empty() && run.kept.Lvec.front() < pending.Lvec.back())
+      if (!pending.empty() && run.keptEnd > run.keptBegin &&
+          st.kept.Lvec[run.keptBegin] < pending.Lvec.back())
         at = run.firstKeptLine;
       if (at) {
         in.positionWarned = true;
@@ -459,14 +480,19 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
                   << "; the input is not sorted by position (-sort yes orders it)\n";
       }
     }
-    appendRows(pending, run.kept);
+    appendRows(pending, st.kept, run.keptBegin, run.keptEnd);
   }
+  if (in.nextJoin == st.used) in.joining = nullptr;
 }
 
 bool AssocReader::nextRun(ChromBatch& batch) {
   if (!in_) return false;
   InputState& in = *in_;
   while (in.ready.empty()) {
+    if (in.joining) {
+      joinRuns();
+      continue;
+    }
     // Batches finished before a read error are handed out first; the batch
     // the error cuts short is not.
     if (in.error != ReadError::None) return fail(in.error);

@@ -130,6 +130,7 @@ class AssocReader {
   bool gatherSorted();
   bool nextStretch();
   void merge(Stretch& s, int64_t lineBase);
+  void joinRuns();
   // The strengths of a stretch's counted rows to the sink.
   void takeStrengths(const Stretch& st);
   // Every line is parsed: the strengths counted by short text go to the
