@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/numtext.h"
+#include "base/thread_start.h"
 #include "io/formats.h"
 #include "io/line_reader.h"
 #include "io/piece_lines.h"
@@ -92,6 +93,7 @@ SourceSizes AssocReader::sourceSizes() const {
   sizes.slotBytes = s_.decodedBytes;
   sizes.threads = s_.readThreads;
   sizes.chunkBytes = s_.chunkBytes;
+  sizes.threadStarter = s_.threadStarter;
   return sizes;
 }
 
@@ -102,14 +104,15 @@ bool AssocReader::open(const std::string& filename) {
   missingColumn_.clear();
   errorReason_.clear();
   counts_ = InputCounts{};
-  ByteSourcePtr src =
-      filename == kStandardInput ? openStandardInput() : openSourceSized(filename, sourceSizes());
+  ByteSourcePtr src = filename == kStandardInput ? openStandardInput(s_.threadStarter)
+                                                 : openSourceSized(filename, sourceSizes());
   if (!src) {
     errorReason_ = std::strerror(errno);
     return fail(ReadError::NotFound);
   }
   compression_ = formatName(src->format());
   if (src->lacksDecoder()) return fail(ReadError::NoDecoder);
+  if (src->threadRefused()) warnings_ << threadsWarning(0, 1, filename_);
   // A source read in pieces side by side (a plain file in chunks, the BGZF
   // members of a gzip file inflated apart) is read here only up to its
   // header's end: a small first block is enough (it grows for a long line).
@@ -126,7 +129,7 @@ bool AssocReader::open(const std::string& filename) {
     if (PieceSource* pieces = in.src->pieces()) {
       in.lineBase = in.lines.lineNumber();
       in.chunks = std::make_unique<PieceLines>(*pieces, in.lines.unread(), *in.parser,
-                                               s_.maxLineBytes, s_.readThreads);
+                                               s_.maxLineBytes, s_.readThreads, s_.threadStarter);
     }
   }
   return true;
@@ -343,6 +346,7 @@ bool AssocReader::nextStretch() {
     Stretch* st = in.chunks->next();
     if (!st) {
       in.ended = true;
+      threadsRefused();
       return endOfLines();
     }
     const int64_t base = in.lineBase;
@@ -355,7 +359,10 @@ bool AssocReader::nextStretch() {
       errorReason_ = st->why;
       in.error = ReadError::CannotRead;
     }
-    if (in.error != ReadError::None) in.ended = true;
+    if (in.error != ReadError::None) {
+      in.ended = true;
+      threadsRefused();
+    }
     return true;
   }
   // One stretch at a time, ending where a run of another label begins, so
@@ -380,6 +387,14 @@ bool AssocReader::nextStretch() {
     in.error = ReadError::CannotRead;
   }
   return n > 0;
+}
+
+// Once the lines are read: whether some of the reading threads were refused
+// (the lines were read all the same, by those started).
+void AssocReader::threadsRefused() {
+  PieceLines& chunks = *in_->chunks;
+  if (chunks.threadRefused())
+    warnings_ << threadsWarning(chunks.threadsStarted(), chunks.threadsWanted(), filename_);
 }
 
 void AssocReader::takeStrengths(const Stretch& st) {
