@@ -47,7 +47,8 @@ size_t PieceLines::threadsStarted() {
 
 bool PieceLines::threadRefused() {
   std::lock_guard<std::mutex> lock(startMu_);
-  return refused_ || src_.threadsCut();
+  // Fewer buffers than wanted matter only when they kept threads from being started.
+  return refused_ || (src_.threadsCut() && workers_.size() >= most_);
 }
 
 void PieceLines::make(Piece& p) {
