@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -45,10 +45,13 @@ struct InputState {
   int64_t lineBase = 0;  // lines before the current chunk
   bool ended = false;    // every line has been parsed
   ReadError error =
-      ReadError::None;           // met while parsing, reported once the batches before it are out
-  std::deque<ChromBatch> ready;  // batches finished, not yet handed out
-  ChromBatch pending;            // the batch being collected, pending.label its label
-  bool any = false;              // a row has been counted
+      ReadError::None;  // met while parsing, reported once the batches before it are out
+  std::optional<ChromBatch> ready;  // the batch finished, not yet handed out
+  ChromBatch pending;               // the batch being collected, pending.label its label
+  // The batch handed out before the last one, when small: the room of the
+  // next batch but one (a label per row then costs no allocation).
+  ChromBatch spare;
+  bool any = false;  // a row has been counted
   // The stretch whose runs are being joined to the batches (null when
   // none), its lines numbered from joinBase + 1, and its next run. It stays
   // valid until the next stretch is asked for.
@@ -457,7 +460,7 @@ void AssocReader::joinRuns() {
   };
   const bool warn = !s_.sort;
   ChromBatch& pending = in.pending;
-  while (in.ready.empty() && in.nextJoin < st.used) {
+  while (!in.ready && in.nextJoin < st.used) {
     const RowRun& run = st.runs[in.nextJoin++];
     if (!in.any) {
       pending.label = run.label;
@@ -469,8 +472,9 @@ void AssocReader::joinRuns() {
       const bool track = warn && !in.labelWarned && in.doneLabels.size() < kMaxTrackedLabels;
       if (track) in.doneLabels.insert(pending.label);
       if (!pending.empty()) {
-        in.ready.push_back(std::move(pending));
-        pending = ChromBatch{};
+        in.ready = std::move(pending);
+        pending = std::move(in.spare);
+        pending.clear();
       }
       pending.label = run.label;
       countLabel(pending.label);
@@ -503,7 +507,7 @@ void AssocReader::joinRuns() {
 bool AssocReader::nextRun(ChromBatch& batch) {
   if (!in_) return false;
   InputState& in = *in_;
-  while (in.ready.empty()) {
+  while (!in.ready) {
     if (in.joining) {
       joinRuns();
       continue;
@@ -514,12 +518,15 @@ bool AssocReader::nextRun(ChromBatch& batch) {
     if (!nextStretch()) {
       if (in.error != ReadError::None) continue;
       if (in.pending.empty()) return false;
-      in.ready.push_back(std::move(in.pending));
+      in.ready = std::move(in.pending);
       in.pending = ChromBatch{};
-      in.pending.label = in.ready.back().label;
+      in.pending.label = in.ready->label;
     }
   }
-  batch = std::move(in.ready.front());
-  in.ready.pop_front();
+  std::swap(batch, *in.ready);
+  // Rows a batch of a small chromosome (or a contig) may have.
+  constexpr size_t kSpareRows = 4096;
+  if (in.ready->Lvec.capacity() <= kSpareRows) in.spare = std::move(*in.ready);
+  in.ready.reset();
   return true;
 }

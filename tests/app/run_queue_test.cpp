@@ -35,9 +35,10 @@ struct QueueRun {
 QueueRun runQueue(const std::string& dir, const std::vector<std::string>& inputs, int threads,
                   const ThreadStarter& starter) {
   std::vector<const char*> argv{"peakloom"};
-  const std::vector<std::string> args{"-list",      dir + "/list", "-threads", std::to_string(threads),
-                                      "-header",    "yes",         "-chrcolumn", "1",
-                                      "-lcolumn",   "2",           "-pcolumn",   "8"};
+  const std::vector<std::string> args{
+      "-list",    dir + "/list", "-threads",   std::to_string(threads),
+      "-header",  "yes",         "-chrcolumn", "1",
+      "-lcolumn", "2",           "-pcolumn",   "8"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   Settings settings;
   std::ostringstream ignored;
@@ -49,7 +50,8 @@ QueueRun runQueue(const std::string& dir, const std::vector<std::string>& inputs
   settings.read.decodedBytes = 4096;
   settings.threadStarter = &starter;
   std::vector<Job> jobs;
-  for (const std::string& input : inputs) jobs.push_back({dir + "/" + input, dir + "/" + input + ".out"});
+  for (const std::string& input : inputs)
+    jobs.push_back({dir + "/" + input, dir + "/" + input + ".out"});
   TempFiles temps;
   QueueRun run;
   testing::internal::CaptureStdout();
