@@ -184,7 +184,7 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
     settings.geneIndex = &genes;
   }
   TempFiles temps;
-  const SignalCleanup cleanup(temps);
+  const SignalCleanup cleanup(temps, settings.threadStarter);
   RunQueue queue(settings, tables, jobs, temps);
   if (settings.report.empty()) return queue.run();
   ReportSink report(settings.report);

@@ -11,6 +11,7 @@ int InputRun::run(const StopCheck& stopped) {
   OutputList& outputs = *o_.outputs;
   ReadSettings read = s_.read;
   read.readThreads = readThreads_;
+  read.threadStarter = s_.threadStarter;
   AssocReader reader(read, con_.err);
   reader.countInto(outputs.strengthSink());
   // The outputs are opened first, so that a results file that cannot be
