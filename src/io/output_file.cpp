@@ -7,8 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 #include "io/temp_files.h"
 
@@ -86,6 +89,19 @@ bool followLinks(const std::string& path, std::string& target, struct stat& st, 
 }
 
 }  // namespace
+
+std::string makeUsableFolder(const std::string& folder) {
+  if (folder.empty()) return "no folder named";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return ec.message();
+  std::string probe = folder + "/.peakloom.XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return "";
+}
 
 OutputFile::~OutputFile() { discard(); }
 

@@ -15,6 +15,10 @@
 
 class TempFiles;
 
+// Makes folder, and the folders above it, when missing, and checks that a
+// file can be made in it: "" when one can, else the reason.
+std::string makeUsableFolder(const std::string& folder);
+
 class OutputFile {
  public:
   OutputFile() = default;
