@@ -138,7 +138,7 @@ bool OutputFile::open(const std::string& path, TempFiles* temps) {
 }
 
 bool OutputFile::refuse(int e) {
-  reason_ = std::strerror(e);
+  fail(std::strerror(e));
   return false;
 }
 

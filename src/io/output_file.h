@@ -29,7 +29,8 @@ class OutputFile {
 
   // Starts the file at path; an existing file there stays until commit().
   // The temporary file is listed in temps when given. False when it cannot
-  // be opened, nor a temporary file made for it (errorReason() tells why).
+  // be opened, nor a temporary file made for it (errorReason() tells why;
+  // writes are then dropped and commit() is false).
   bool open(const std::string& path, TempFiles* temps = nullptr);
   // Appends text; written out in large pieces.
   void write(std::string_view text);
@@ -64,7 +65,8 @@ class OutputFile {
   void fail(const std::string& why);
 
   void removeTemp();
-  // Keeps the reason of the error e; false.
+  // Fails with the reason of the error e (nothing is written after it, and
+  // commit() is false); false.
   bool refuse(int e);
 
   TempFiles* temps_ = nullptr;
