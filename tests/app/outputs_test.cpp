@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "io/temp_files.h"
 #include "support/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -94,5 +95,37 @@ TEST(InputOutputs, AFailedInputLeavesNothingAndEarlierFilesStay) {
         EXPECT_EQ(readFile(results + suffix), "earlier" + suffix);
       }
     }
+  }
+}
+
+TEST(InputOutputs, AfterTheSignalCleanupEveryEarlierFileStays) {
+  Settings s = everyOutput();
+  s.summary = s.qq = true;
+  const char* const suffixes[] = {"", ".bed", ".loci.tsv", ".svg", ".summary.tsv", ".qq.svg"};
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "cleaned up before the files are put in place"
+                        : "cleaned up before the files are opened");
+    TempDir dir;
+    const std::string results = dir.file("a.tsv.out");
+    for (const std::string suffix : suffixes) writeFile(results + suffix, "earlier" + suffix);
+    TempFiles temps;
+    OutputList outputs(s, "a.tsv", results, &temps);
+    if (opened) {
+      ASSERT_EQ(outputs.open(), nullptr);
+      ASSERT_EQ(outputs.finish(), nullptr);
+      temps.removeAll();
+    } else {
+      temps.removeAll();
+      const Output* bad = outputs.open();
+      ASSERT_NE(bad, nullptr);
+      EXPECT_EQ(bad->path(), results);
+      EXPECT_EQ(bad->reason(), "Interrupted system call");
+    }
+    EXPECT_NE(outputs.commit(false), nullptr);
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path)) entries += e.exists();
+    EXPECT_EQ(entries, std::size(suffixes));
+    for (const std::string suffix : suffixes)
+      EXPECT_EQ(readFile(results + suffix), "earlier" + suffix) << suffix;
   }
 }
