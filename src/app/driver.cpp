@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "app/signals.h"
 #include "io/list_file.h"
+#include "io/output_file.h"
 #include "io/reader.h"
 #include "io/temp_files.h"
 #include "stats/tables.h"
@@ -27,18 +28,23 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether the results go to the folder of -outdir: a list run's, and a
+// single run's without -out.
+bool resultsInOutdir(const Settings& settings) {
+  return !settings.outdir.empty() && (settings.listrun || !settings.outGiven);
+}
+
 // The inputs of the run with their results files: the one file, or the
 // names of the list file (empty lines skipped). Prints the message and
 // returns false when the list file cannot be read.
 bool collectJobs(const Settings& settings, std::vector<Job>& jobs) {
   const auto resultsOf = [&](const std::string& input) {
-    if (!settings.outdir.empty()) return settings.outdir + "/" + baseName(input) + ".out";
+    if (resultsInOutdir(settings)) return settings.outdir + "/" + baseName(input) + ".out";
     return input + ".out";
   };
   if (!settings.listrun) {
-    jobs.push_back({settings.Filename, settings.outGiven || settings.outdir.empty()
-                                           ? settings.outname
-                                           : resultsOf(settings.Filename)});
+    jobs.push_back({settings.Filename,
+                    resultsInOutdir(settings) ? resultsOf(settings.Filename) : settings.outname});
     return true;
   }
   ListFile list;
@@ -134,6 +140,17 @@ bool outputsSpareTheInputs(const Settings& settings, const std::vector<Job>& job
   return true;
 }
 
+// The folder of -outdir is made when missing, as the report's is; prints the
+// message and returns false when it cannot be, or no file can be made in it.
+bool resultsFolderUsable(const Settings& settings) {
+  if (!resultsInOutdir(settings)) return true;
+  const std::string why = makeUsableFolder(settings.outdir);
+  if (why.empty()) return true;
+  std::cout << "Cannot write results folder " << settings.outdir << "\n";
+  std::cerr << "Error: " << settings.outdir << ": " << why << "\n";
+  return false;
+}
+
 // Reads the annotation of -genes into index, once for the whole run, and
 // tells on standard error what it held. Prints the message and returns false
 // when it cannot be used.
@@ -176,6 +193,7 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
   if (!collectJobs(settings, jobs)) return {1, false};
   if (!resultsDoNotCollide(jobs)) return {1, false};
   if (!outputsSpareTheInputs(settings, jobs)) return {1, false};
+  if (!resultsFolderUsable(settings)) return {1, false};
   if (!settings.report.empty() && !reportFolderUsable(settings.report, std::cout, std::cerr))
     return {1, false};
   GeneIndex genes;

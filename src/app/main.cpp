@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include "app/entry.h"
 
 #if defined(__GLIBC__)
@@ -18,9 +20,15 @@ void keepFreedMemory() {
 #endif
 }
 
+// A write past the file size limit (ulimit -f) fails with EFBIG, so that the
+// input fails with its message as on a full disk, instead of the signal
+// ending the run without a word and leaving its temporary files.
+void writesPastTheSizeLimitFail() { ::signal(SIGXFSZ, SIG_IGN); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   keepFreedMemory();
+  writesPastTheSizeLimitFail();
   return runMain(argc, argv);
 }

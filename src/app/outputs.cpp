@@ -378,16 +378,12 @@ Output* OutputList::commit(bool failed) {
   }
   // All or nothing: a file is put in place only when every file of the input
   // was written whole.
-  for (const auto& o : outputs_) {
-    if (!o->close()) {
-      discard();
-      return o.get();
-    }
-  }
-  Output* first = nullptr;
+  std::vector<OutputFile*> files;
+  for (const auto& o : outputs_) files.push_back(&o->file());
+  const OutputFile* bad = OutputFile::commitAll(files);
   for (const auto& o : outputs_)
-    if (!o->commit() && !first) first = o.get();
-  return first;
+    if (&o->file() == bad) return o.get();
+  return nullptr;
 }
 
 void OutputList::discard() {

@@ -63,10 +63,9 @@ class Output {
   bool flush() { return file_.flush(); }
   // Writes what needs the whole input; false when that could not be written.
   bool finish();
-  // Writes the rest and closes; false when it could not be written whole.
-  bool close() { return file_.close(); }
-  // Puts the file in place; false when it could not be (reason() tells why).
-  bool commit() { return file_.commit(); }
+  // The file being written, which OutputList puts in place with the others
+  // of the input (OutputFile::commitAll).
+  OutputFile& file() { return file_; }
   // Removes the file being written.
   void discard() { file_.discard(); }
 
@@ -106,10 +105,10 @@ class OutputList {
   Output* open();
   Output* add(const ScannedBatch& scanned);
   Output* finish();
-  // Puts every file in place once all of them are written whole; else, and
-  // for a failed input, removes them all, so that earlier files of those
-  // names stay. The first that could not be written or put in place, or
-  // nullptr.
+  // Puts every file in place, together, once all of them are written whole;
+  // else, and for a failed input, removes them all, so that earlier files of
+  // those names stay. The first that could not be written or put in place,
+  // or nullptr.
   Output* commit(bool failed);
   void discard();
 

@@ -49,23 +49,8 @@ std::vector<std::string> reportFiles(const std::string& folder) {
 }
 
 bool reportFolderUsable(const std::string& folder, std::ostream& out, std::ostream& err) {
-  std::error_code ec;
-  std::string why;
-  if (folder.empty()) {
-    why = "no folder named";
-  } else if (fs::create_directories(folder, ec), ec) {
-    why = ec.message();
-  } else {
-    std::string probe = folder + "/.peakloom-report.XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) {
-      why = std::strerror(errno);
-    } else {
-      ::close(fd);
-      ::unlink(probe.c_str());
-      return true;
-    }
-  }
+  const std::string why = makeUsableFolder(folder);
+  if (why.empty()) return true;
   out << "Cannot write report folder " << folder << "\n";
   err << "Error: " << folder << ": " << why << "\n";
   return false;

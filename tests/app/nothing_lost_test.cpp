@@ -18,6 +18,7 @@
 
 #include "app/signals.h"
 #include "io/temp_files.h"
+#include "support/bgzf_writer.h"
 #include "support/limited_threads.h"
 #include "support/run_binary.h"
 
@@ -287,4 +288,83 @@ TEST(Signals, NoWaitingThreadLeavesTheSignalsAsTheyWere) {
       testing::internal::GetCapturedStderr().find("no thread for the signals could be started"),
       std::string::npos);
   EXPECT_EQ(none.asked(), 1u);
+}
+
+TEST(IncompleteFiles, AFileSizeLimitFailsTheInputWithItsMessage) {
+  // Left to the run: the size limit's signal would end it without a word.
+  std::string rows = "CHR\tBP\tP\n";
+  for (int k = 0; k < 60; ++k) rows += towerRows(std::to_string(k + 1), 1000);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"single run", {"-file", "big.tsv"}},
+      {"list", {"-list", "list", "-threads", "1"}},
+      {"list on 4 threads", {"-list", "list", "-threads", "4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file("small.tsv"), goodInput("1"));
+    writeFile(dir.file("big.tsv"), rows);
+    writeFile(dir.file("list"), "small.tsv\nbig.tsv\n");
+    for (const std::string suffix : kSideSuffixes)
+      writeFile(dir.file("big.tsv.out" + suffix), "an earlier run" + suffix + "\n");
+    const auto before = snapshot(dir.path);
+    // 100 blocks: the picture of the big input does not fit, the small input's files do.
+    std::vector<std::string> args{"-c", "ulimit -f 100 && exec \"$0\" \"$@\"", PEAKLOOM_BIN};
+    args = withArgs(args,
+                    withColumns({"-header", "yes", "-bed", "yes", "-loci", "yes", "-plot", "yes"}));
+    const RunResult r = runBinary("/bin/sh", withArgs(args, c.args), dir.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Cannot write results file big.tsv.out.svg\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("Error: big.tsv.out.svg: File too large\n"), std::string::npos) << r.err;
+    auto after = snapshot(dir.path);
+    const bool list = c.args.front() == "-list";
+    for (const std::string suffix : kSideSuffixes)
+      EXPECT_EQ(after.erase("small.tsv.out" + suffix), list ? 1u : 0u) << suffix;
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST(LongNames, AnInputNamedNearTheLengthLimitKeepsItsEarlierResults) {
+  // 240 characters: the side files' names fit (the loci table's has 253),
+  // the results table's temporary file cannot be named after it.
+  const std::string name = std::string(236, 'n') + ".tsv";
+  std::string text = "CHR\tBP\tP\n";
+  for (int k = 0; k < 20; ++k) text += towerRows(std::to_string(k + 1), 1000);
+  const std::string bgzip = bgzfOf(text, 2048);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int status;
+  } cases[] = {
+      {"cut bgzip input", bgzip.substr(0, bgzip.size() * 3 / 4), 1},
+      {"whole bgzip input", bgzip, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file(name), c.bytes);
+    for (const std::string suffix : kSideSuffixes)
+      writeFile(dir.file(name + ".out" + suffix), "an earlier run" + suffix + "\n");
+    const auto before = snapshot(dir.path);
+    const RunResult r = runPeakloom(withColumns({"-file", name, "-header", "yes", "-bed", "yes",
+                                                 "-loci", "yes", "-plot", "yes"}),
+                                    dir.path);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    auto after = snapshot(dir.path);
+    if (c.status != 0) {
+      EXPECT_NE(r.out.find("Cannot read input file " + name + "\n"), std::string::npos) << r.out;
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    // Every file replaced whole, and nothing left beside them.
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[name + ".out"].rfind("filename\t", 0), 0u);
+    EXPECT_EQ(splitLines(after[name + ".out"]).size(), 21u);
+    for (const std::string suffix : kSideSuffixes)
+      EXPECT_NE(after[name + ".out" + suffix], before.at(name + ".out" + suffix)) << suffix;
+  }
 }

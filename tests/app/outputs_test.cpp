@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "io/temp_files.h"
 #include "support/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -27,24 +28,37 @@ Settings everyOutput() {
 }  // namespace
 
 TEST(InputOutputs, AFileThatCannotBePutInPlaceIsReportedWithItsOwnNameAndReason) {
-  for (const std::string failing : kSuffixes) {
-    SCOPED_TRACE("results file" + failing);
-    TempDir dir;
-    const std::string results = dir.file("a.tsv.out");
-    OutputList outputs(everyOutput(), "a.tsv", results);
-    ASSERT_EQ(outputs.open(), nullptr);
-    ASSERT_EQ(outputs.finish(), nullptr);
-    // A folder that is not empty where the file is to go: renaming onto it fails.
-    fs::create_directories(results + failing + "/keep");
-    const Output* bad = outputs.commit(false);
-    ASSERT_NE(bad, nullptr);
-    std::ostringstream out, err;
-    reportWriteFailure(*bad, out, err);
-    EXPECT_EQ(out.str(), "Cannot write results file " + results + failing + "\n");
-    EXPECT_EQ(err.str(), "Error: " + results + failing + ": Is a directory\n");
-    for (const std::string suffix : kSuffixes) {
-      if (suffix != failing) {
-        EXPECT_TRUE(fs::is_regular_file(results + suffix)) << suffix;
+  for (const bool earlier : {false, true}) {
+    for (const std::string failing : kSuffixes) {
+      SCOPED_TRACE("results file" + failing + (earlier ? ", earlier files there" : ""));
+      TempDir dir;
+      const std::string results = dir.file("a.tsv.out");
+      if (earlier)
+        for (const std::string suffix : kSuffixes)
+          if (suffix != failing) writeFile(results + suffix, "earlier" + suffix);
+      OutputList outputs(everyOutput(), "a.tsv", results);
+      ASSERT_EQ(outputs.open(), nullptr);
+      ASSERT_EQ(outputs.finish(), nullptr);
+      // A folder that is not empty where the file is to go: renaming onto it fails.
+      fs::create_directories(results + failing + "/keep");
+      const Output* bad = outputs.commit(false);
+      ASSERT_NE(bad, nullptr);
+      std::ostringstream out, err;
+      reportWriteFailure(*bad, out, err);
+      EXPECT_EQ(out.str(), "Cannot write results file " + results + failing + "\n");
+      EXPECT_EQ(err.str(), "Error: " + results + failing + ": Is a directory\n");
+      // None of the input's files is put in place: each earlier one stays,
+      // those renamed before the failing one too, and nothing is left beside.
+      size_t entries = 0;
+      for (const auto& e : fs::directory_iterator(dir.path)) entries += e.exists();
+      EXPECT_EQ(entries, earlier ? std::size(kSuffixes) : 1u);
+      for (const std::string suffix : kSuffixes) {
+        if (suffix == failing) continue;
+        if (earlier) {
+          EXPECT_EQ(readFile(results + suffix), "earlier" + suffix) << suffix;
+        } else {
+          EXPECT_FALSE(fs::exists(results + suffix)) << suffix;
+        }
       }
     }
   }
@@ -81,5 +95,37 @@ TEST(InputOutputs, AFailedInputLeavesNothingAndEarlierFilesStay) {
         EXPECT_EQ(readFile(results + suffix), "earlier" + suffix);
       }
     }
+  }
+}
+
+TEST(InputOutputs, AfterTheSignalCleanupEveryEarlierFileStays) {
+  Settings s = everyOutput();
+  s.summary = s.qq = true;
+  const char* const suffixes[] = {"", ".bed", ".loci.tsv", ".svg", ".summary.tsv", ".qq.svg"};
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "cleaned up before the files are put in place"
+                        : "cleaned up before the files are opened");
+    TempDir dir;
+    const std::string results = dir.file("a.tsv.out");
+    for (const std::string suffix : suffixes) writeFile(results + suffix, "earlier" + suffix);
+    TempFiles temps;
+    OutputList outputs(s, "a.tsv", results, &temps);
+    if (opened) {
+      ASSERT_EQ(outputs.open(), nullptr);
+      ASSERT_EQ(outputs.finish(), nullptr);
+      temps.removeAll();
+    } else {
+      temps.removeAll();
+      const Output* bad = outputs.open();
+      ASSERT_NE(bad, nullptr);
+      EXPECT_EQ(bad->path(), results);
+      EXPECT_EQ(bad->reason(), "Interrupted system call");
+    }
+    EXPECT_NE(outputs.commit(false), nullptr);
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path)) entries += e.exists();
+    EXPECT_EQ(entries, std::size(suffixes));
+    for (const std::string suffix : suffixes)
+      EXPECT_EQ(readFile(results + suffix), "earlier" + suffix) << suffix;
   }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,41 @@ TEST(SwitchValues, SideFilesAreNotPutBesideADeviceFifoOrSocket) {
   EXPECT_TRUE(fileExists(dir.file("res/a.tsv.out.bed")));
   // The results table alone may go to a device.
   EXPECT_EQ(runPeakloom(withColumns({"-file", "a.tsv", "-out", "/dev/null"}), dir.path).status, 0);
+}
+
+TEST(SwitchValues, AMissingOutdirIsMadeAndOneThatCannotBeStopsTheRunFirst) {
+  const struct {
+    std::vector<std::string> args;
+    const char* results;  // made by the run; none when the run is refused
+    const char* made;     // the folder the run makes; none when empty
+  } cases[] = {
+      {{"-file", "a.tsv", "-outdir", "res/sub"}, "res/sub/a.tsv.out", "res/sub"},
+      {{"-list", "list", "-outdir", "res/sub", "-bed", "yes"}, "res/sub/a.tsv.out.bed", "res/sub"},
+      // A single run's -out decides; its -outdir is not used, nor made.
+      {{"-file", "a.tsv", "-out", "r.out", "-outdir", "res"}, "r.out", ""},
+      {{"-file", "a.tsv", "-outdir", "a.tsv/sub"}, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    TempDir dir;
+    writeFile(dir.file("a.tsv"), towerRows("1", 1000));
+    writeFile(dir.file("list"), "a.tsv\n");
+    const RunResult r = runPeakloom(withColumns(c.args), dir.path);
+    if (c.results) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_TRUE(fileExists(dir.file(c.results)));
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(loopOutput(r.out), "Cannot write results folder a.tsv/sub\n");
+      EXPECT_EQ(r.err, "Error: a.tsv/sub: Not a directory\n");
+      EXPECT_EQ(readFile(dir.file("a.tsv")), towerRows("1", 1000));
+    }
+    if (*c.made) {
+      EXPECT_TRUE(std::filesystem::is_directory(dir.file(c.made)));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir.file("res")));
+    }
+  }
 }
 
 TEST(SwitchValues, AMissingListFileIsNamedWithItsReason) {
