@@ -85,15 +85,16 @@ GeneIndex::GeneIndex(std::vector<Gene> genes) : genes_(std::move(genes)), size_(
 
     const size_t n = c.genes.size();
     c.start.resize(n);
-    c.end.resize(n);
+    c.ends.resize(n);
     for (size_t i = 0; i < n; ++i) {
       c.start[i] = c.genes[i].start;
-      c.end[i] = c.genes[i].end;
+      c.ends[i] = c.genes[i].end;
     }
     c.leaves = 1;
     while (c.leaves < n) c.leaves *= 2;
     c.maxEnd.assign(2 * c.leaves, std::numeric_limits<int64_t>::min());
-    for (size_t i = 0; i < n; ++i) c.maxEnd[c.leaves + i] = c.end[i];
+    for (size_t i = 0; i < n; ++i) c.maxEnd[c.leaves + i] = c.ends[i];
+    std::sort(c.ends.begin(), c.ends.end());
     for (size_t k = c.leaves - 1; k >= 1; --k)
       c.maxEnd[k] = std::max(c.maxEnd[2 * k], c.maxEnd[2 * k + 1]);
   }
@@ -145,6 +146,32 @@ int64_t GeneIndex::maxEndBelow(const Chrom& c, size_t hi) {
   return m;
 }
 
+size_t GeneIndex::firstEndAtLeast(const Chrom& c, size_t lo, size_t hi, int64_t atLeast) {
+  // Up from the leaf of lo, over the subtrees right of the path, to the first
+  // that holds such an end; then down into it, the left child first.
+  size_t node = c.leaves + lo, width = 1;
+  while (lo < hi) {
+    if (c.maxEnd[node] >= atLeast) {
+      while (width > 1) {
+        width /= 2;
+        node = c.maxEnd[2 * node] >= atLeast ? 2 * node : 2 * node + 1;
+      }
+      const size_t at = node - c.leaves;
+      return at < hi ? at : hi;
+    }
+    // Past this subtree: on to the next one to its right, as large as it can
+    // be while starting there.
+    lo += width;
+    ++node;
+    while (node % 2 == 0 && node > 1) {
+      node /= 2;
+      width *= 2;
+    }
+    if (node == 1) break;  // past the last leaf
+  }
+  return hi;
+}
+
 GeneIndex::Nearest GeneIndex::nearest(int chrom, int64_t pos) const {
   Nearest best;
   if (chrom < 0 || chrom >= chromosomes()) return best;
@@ -179,6 +206,39 @@ void GeneIndex::genesIn(int chrom, int64_t from, int64_t to, std::vector<const G
   endsAtLeast(c, hi, from, found);
   out.reserve(found.size());
   for (size_t i : found) out.push_back(&c.genes[i]);
+}
+
+size_t GeneIndex::countIn(int chrom, int64_t from, int64_t to) const {
+  if (chrom < 0 || chrom >= chromosomes() || to < from) return 0;
+  const Chrom& c = chroms_[chrom];
+  // The genes starting at or before to, less those that end before from
+  // (which start before it too).
+  const auto hi = std::upper_bound(c.start.begin(), c.start.end(), to) - c.start.begin();
+  const auto early = std::lower_bound(c.ends.begin(), c.ends.end(), from) - c.ends.begin();
+  return static_cast<size_t>(hi - early);
+}
+
+void GeneIndex::visitIn(int chrom, int64_t from, int64_t to,
+                        const std::function<int64_t(const Gene&)>& offer) const {
+  if (chrom < 0 || chrom >= chromosomes() || to < from) return;
+  const Chrom& c = chroms_[chrom];
+  const auto startAt = [&](size_t lo, int64_t least) {
+    return static_cast<size_t>(
+        std::lower_bound(c.start.begin() + static_cast<std::ptrdiff_t>(lo), c.start.end(), least) -
+        c.start.begin());
+  };
+  const size_t hi =
+      static_cast<size_t>(std::upper_bound(c.start.begin(), c.start.end(), to) - c.start.begin());
+  // Genes from this one on start at from or later: each of them reaches it.
+  const size_t inside = startAt(0, from);
+  size_t i = 0;
+  for (;;) {
+    if (i < inside) i = firstEndAtLeast(c, i, inside, from);
+    if (i >= hi) return;
+    const int64_t least = offer(c.genes[i]);
+    if (least == kNoMore) return;
+    i = least > c.start[i] ? startAt(i + 1, least) : i + 1;
+  }
 }
 
 PeakGenes peakGenes(const GeneIndex& index, int chrom, int64_t lead, int64_t from, int64_t to) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,13 +50,22 @@ class GeneIndex {
   // The genes on chrom overlapping [from, to] (both ends inclusive), by start,
   // then name: the genes of a peak's range, or of a picture's window.
   void genesIn(int chrom, int64_t from, int64_t to, std::vector<const Gene*>& out) const;
+  // How many genes genesIn would give, in O(log n).
+  size_t countIn(int chrom, int64_t from, int64_t to) const;
+  // Those genes in the same order, offered one at a time: offer returns the
+  // least start it wants of the genes after this one (those starting before
+  // it are passed over), or kNoMore once it wants none. O(log n) for each
+  // gene offered, whatever the genes passed over.
+  static constexpr int64_t kNoMore = std::numeric_limits<int64_t>::max();
+  void visitIn(int chrom, int64_t from, int64_t to,
+               const std::function<int64_t(const Gene&)>& offer) const;
 
  private:
   struct Chrom {
     std::string label;
     std::span<const Gene> genes;  // by start, then name
     std::vector<int64_t> start;   // of genes[i], for the searches
-    std::vector<int64_t> end;
+    std::vector<int64_t> ends;    // every gene's end, ascending: counts those ending before a base
     std::vector<int64_t> maxEnd;  // segment tree over end: node k covers 2k, 2k+1
     size_t leaves = 0;
   };
@@ -62,6 +73,8 @@ class GeneIndex {
   // Appends the indices i < hi of c.genes whose end >= atLeast, ascending.
   static void endsAtLeast(const Chrom& c, size_t hi, int64_t atLeast, std::vector<size_t>& out);
   static int64_t maxEndBelow(const Chrom& c, size_t hi);
+  // The first index i in [lo, hi) of c.genes whose end >= atLeast, else hi.
+  static size_t firstEndAtLeast(const Chrom& c, size_t lo, size_t hi, int64_t atLeast);
 
   std::vector<Gene> genes_;  // by chromosome, then as Chrom::genes
   std::vector<Chrom> chroms_;

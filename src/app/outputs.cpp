@@ -227,6 +227,37 @@ class QqOutput : public Output, public StrengthSink {
 
 namespace {
 
+// The annotation as the picture asks it about the peaks of one batch: genes
+// are viewed where the index holds them, never copied here.
+class IndexPlotGenes : public PlotGenes {
+ public:
+  IndexPlotGenes(const GeneIndex& index, const ScannedBatch& s)
+      : index_(index), chrom_(index.chromosome(s.batch.label)) {
+    for (size_t i : leadMarkers(s.batch, s.rows)) leads_.push_back(s.batch.Lvec[i]);
+  }
+
+  std::string nearest(size_t k) const override {
+    const GeneIndex::Nearest near = index_.nearest(chrom_, leads_[k]);
+    return near.gene ? near.gene->name : std::string();
+  }
+  std::string chrom() const override {
+    return chrom_ == GeneIndex::kNoChromosome ? std::string() : index_.label(chrom_);
+  }
+  size_t count(int64_t from, int64_t to) const override { return index_.countIn(chrom_, from, to); }
+  void visit(int64_t from, int64_t to,
+             const std::function<int64_t(const GeneView&)>& offer) const override {
+    index_.visitIn(chrom_, from, to, [&](const Gene& g) {
+      const int64_t least = offer(GeneView{g.name, g.start, g.end, g.strand, g.type});
+      return least == kNoMoreGenes ? GeneIndex::kNoMore : least;
+    });
+  }
+
+ private:
+  const GeneIndex& index_;
+  int chrom_;
+  std::vector<int32_t> leads_;  // of each row
+};
+
 // The picture: every marker, the peaks with a panel each, and the loci when
 // they are asked for; lambda GC in its heading when -qq asks for it.
 class PictureOutput : public Output {
@@ -250,23 +281,9 @@ class PictureOutput : public Output {
       plot_->add(s.batch, s.rows, details_, s.firstRow);
       return;
     }
-    // The picture gets plain gene records: the nearest gene's name and every
-    // gene in the panel's window.
-    const std::vector<PeakGenes> near = rowGenes(*genes_, s, leadMarkers(s.batch, s.rows));
-    const int chrom = genes_->chromosome(s.batch.label);
-    std::vector<PlotPeakGenes> genes(s.rows.size());
-    std::vector<const Gene*> in;
-    for (size_t k = 0; k < s.rows.size(); ++k) {
-      genes[k].nearest = near[k].known ? near[k].nearest : std::string();
-      const PeakRow& r = s.rows[k];
-      int64_t lo = std::min(r.from, r.to), hi = std::max(r.from, r.to);
-      for (int32_t p : details_[k].pos) {
-        lo = std::min<int64_t>(lo, p);
-        hi = std::max<int64_t>(hi, p);
-      }
-      genes_->genesIn(chrom, lo, hi, in);
-      for (const Gene* g : in) genes[k].window.push_back(*g);
-    }
+    // The peaks are named by their nearest gene; the panels kept draw the
+    // genes of their window.
+    const IndexPlotGenes genes(*genes_, s);
     plot_->add(s.batch, s.rows, details_, s.firstRow, &genes);
   }
 

@@ -23,7 +23,7 @@ PlotWriter::PlotWriter(PlotSettings settings)
 
 void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
                      const std::vector<PeakDetail>& details, int64_t firstRow,
-                     const std::vector<PlotPeakGenes>* genes) {
+                     const PlotGenes* genes) {
   uint32_t label = index_.find(batch.label, labelAt());
   if (label == LabelIndex::kNone) {
     label = static_cast<uint32_t>(chroms_.size());
@@ -43,9 +43,8 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
   for (size_t k = 0; k < rows.size(); ++k) {
     const PeakRow& r = rows[k];
     const int64_t row = firstRow + static_cast<int64_t>(k);
-    const PlotPeakGenes* g = genes && k < genes->size() ? &(*genes)[k] : nullptr;
-    peaks_.push_back(
-        PlotPeak{row, batch.label, r.from, r.to, r.max, r.GQS, g ? g->nearest : std::string()});
+    peaks_.push_back(PlotPeak{row, batch.label, r.from, r.to, r.max, r.GQS,
+                              genes ? genes->nearest(k) : std::string()});
     if (k >= details.size()) continue;
     // Only the strongest panels are drawn: one that cannot be among them is
     // not kept.
@@ -70,7 +69,7 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
     p.slopePos = p.hasSlope ? d.pos[static_cast<size_t>(d.slopeAt)] : 0;
     p.slopeValue = p.hasSlope ? d.raw[static_cast<size_t>(d.slopeAt)] : 0;
     p.slope = d.slope;
-    if (g) p.genes = g->window;
+    if (genes) plot::packGeneTrack(p, *genes);
     panels_.push_back(std::move(p));
   }
 }

@@ -22,10 +22,11 @@ class PlotWriter {
 
   // A batch with the rows of its reported peaks, the first of them being row
   // firstRow of the results table, and their working series; with genes,
-  // the genes of each row.
+  // what the annotation says about them (asked only while the batch is
+  // added: each panel kept keeps the genes it draws).
   void add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
            const std::vector<PeakDetail>& details, int64_t firstRow,
-           const std::vector<PlotPeakGenes>* genes = nullptr);
+           const PlotGenes* genes = nullptr);
   // A locus to mark (a genome-wide significant one; those without a peak
   // stand out), once every batch is in.
   void addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
