@@ -73,9 +73,9 @@ class BedOutput : public Output {
 // the loci are held meanwhile, and the table goes out a piece at a time.
 class LociOutput : public Output {
  public:
-  LociOutput(const std::string& path, const Settings& s)
+  LociOutput(const std::string& path, const Settings& s, LabelTable* labels)
       : Output(path),
-        finder_(-std::log10(s.lociP), s.lociWindow),
+        finder_(-std::log10(s.lociP), s.lociWindow, labels),
         log10p_(s.read.log10p),
         genes_(s.geneIndex) {}
 
@@ -263,14 +263,14 @@ class IndexPlotGenes : public PlotGenes {
 class PictureOutput : public Output {
  public:
   PictureOutput(const std::string& path, const Settings& s, const std::string& input,
-                LociOutput* loci, const QqOutput* qq)
+                LabelTable* labels, LociOutput* loci, const QqOutput* qq)
       : Output(path), genes_(s.geneIndex), qq_(qq) {
     PlotSettings ps;
     ps.minStrength = -std::log10(s.read.inlimit);
     ps.peakLimit = s.scan.PeakThreshold;
     ps.title = input;
     ps.genes = genes_ != nullptr;
-    plot_ = std::make_unique<PlotWriter>(ps);
+    plot_ = std::make_unique<PlotWriter>(ps, labels);
     if (loci) loci->markOn(plot_.get());
   }
 
@@ -329,6 +329,7 @@ std::vector<std::string> plannedRunOutputs(const Settings& s) {
 OutputList::OutputList(const Settings& s, const std::string& input, const std::string& results,
                        TempFiles* temps)
     : temps_(temps) {
+  if (s.loci || s.plot) labels_ = std::make_unique<LabelTable>();
   LociOutput* loci = nullptr;
   // Made before the picture, which shows its lambda.
   std::unique_ptr<QqOutput> qq;
@@ -347,13 +348,14 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
         outputs_.push_back(std::make_unique<BedOutput>(p.path));
         break;
       case OutputKind::Loci: {
-        auto made = std::make_unique<LociOutput>(p.path, s);
+        auto made = std::make_unique<LociOutput>(p.path, s, labels_.get());
         loci = made.get();
         outputs_.push_back(std::move(made));
         break;
       }
       case OutputKind::Picture:
-        outputs_.push_back(std::make_unique<PictureOutput>(p.path, s, input, loci, qq_));
+        outputs_.push_back(
+            std::make_unique<PictureOutput>(p.path, s, input, labels_.get(), loci, qq_));
         break;
       case OutputKind::Summary:
         outputs_.push_back(std::make_unique<SummaryOutput>(p.path));

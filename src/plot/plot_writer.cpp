@@ -18,18 +18,16 @@ constexpr float kStrengthCells = 64.0f;
 
 }  // namespace
 
-PlotWriter::PlotWriter(PlotSettings settings)
-    : settings_(std::move(settings)), compactAt_(kCompactAt) {}
+PlotWriter::PlotWriter(PlotSettings settings, LabelTable* labels)
+    : settings_(std::move(settings)), shared_(labels), compactAt_(kCompactAt) {}
 
 void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
                      const std::vector<PeakDetail>& details, int64_t firstRow,
                      const PlotGenes* genes) {
-  uint32_t label = index_.find(batch.label, labelAt());
-  if (label == LabelIndex::kNone) {
-    label = static_cast<uint32_t>(chroms_.size());
-    index_.insert(batch.label, labelAt());
-    chroms_.push_back(PlotChromosome{labels_.at(labels_.push(batch.label)), {}});
-  }
+  const uint32_t label = labels().add(batch.label);
+  // The table's texts stay where they are: the records view them.
+  while (chroms_.size() <= label)
+    chroms_.push_back(PlotChromosome{labels().at(static_cast<uint32_t>(chroms_.size())), {}});
   PlotPoints& points = chroms_[label].points;
   points.reserve(points.size() + batch.size());
   for (size_t i = 0; i < batch.size(); ++i)
@@ -77,8 +75,8 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
 void PlotWriter::addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
                           double leadStrength) {
   // Loci come from the batches the picture was given: their labels are known.
-  const uint32_t label = index_.find(chrom, labelAt());
-  if (label == LabelIndex::kNone) return;
+  const uint32_t label = labels().find(chrom);
+  if (label >= chroms_.size()) return;
   if (blocks_.empty()) blocks_ = plot::plotBlocks(chroms_, plot::plotOrder(chroms_));
   const int64_t column = std::llround(plot::locusX(blocks_[label], start, end));
   const auto [at, added] = lociAt_.emplace(2 * column + (hasPeak ? 1 : 0), loci_.size());
@@ -118,7 +116,6 @@ void PlotWriter::compact() {
 
 std::string PlotWriter::svg() {
   // What placed the loci: its room is better spent on the drawing.
-  index_ = LabelIndex{};
   blocks_ = {};
   lociAt_ = {};
   std::string out;
