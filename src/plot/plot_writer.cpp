@@ -115,9 +115,10 @@ void PlotWriter::compact() {
 }
 
 std::string PlotWriter::svg() {
-  // What placed the loci: its room is better spent on the drawing.
-  blocks_ = {};
-  lociAt_ = {};
+  // What placed the loci: its room is better spent on the drawing (assigned
+  // from temporaries: "= {}" would keep the room).
+  blocks_ = std::vector<ChromBlock>();
+  lociAt_ = std::unordered_map<int64_t, size_t>();
   std::string out;
   appendPlotSvg(out, settings_, chroms_, peaks_, panels_, loci_, droppedPanels_);
   return out;
