@@ -23,107 +23,142 @@ std::string_view aliased(std::string_view label) {
   return label;
 }
 
-int64_t anchor(const Gene& g) { return g.strand == '-' ? g.end : g.start; }
+using Record = GeneTable::Record;
+
+int64_t anchor(const Record& g) { return GeneTable::strand(g) == '-' ? g.end : g.start; }
 
 int64_t absDiff(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
 
-// Whether a is the better of two genes equally near pos.
-bool nearerTie(const Gene& a, const Gene& b, int64_t pos) {
-  const int64_t da = absDiff(anchor(a), pos), db = absDiff(anchor(b), pos);
-  if (da != db) return da < db;
-  return std::tie(a.name, a.start, a.end) < std::tie(b.name, b.start, b.end);
-}
-
 }  // namespace
 
-GeneIndex::GeneIndex(std::vector<Gene> genes) : genes_(std::move(genes)), size_(genes_.size()) {
-  std::unordered_map<std::string, int> ids;
-  std::vector<int> idOf(genes_.size());
-  for (size_t i = 0; i < genes_.size(); ++i) {
-    auto [it, added] = ids.emplace(genes_[i].chrom, static_cast<int>(chroms_.size()));
-    if (added) {
-      chroms_.emplace_back();
-      chroms_.back().label = genes_[i].chrom;
+GeneIndex::GeneIndex(GeneTable genes) : genes_(std::move(genes)) {
+  const size_t n = genes_.size();
+  {
+    // Sorted where they lie, through their indices (genes alike in every key
+    // keep their file order): no second copy of the genes is made, and an
+    // annotation already in order is only looked through.
+    const auto before = [this](uint32_t x, uint32_t y) {
+      const Record& a = genes_.record(x);
+      const Record& b = genes_.record(y);
+      if (a.chrom != b.chrom) return a.chrom < b.chrom;
+      if (a.start != b.start) return a.start < b.start;
+      if (const int names = genes_.name(a).compare(genes_.name(b)); names != 0) return names < 0;
+      if (a.end != b.end) return a.end < b.end;
+      const char sa = GeneTable::strand(a), sb = GeneTable::strand(b);
+      if (sa != sb) return sa < sb;
+      return x < y;
+    };
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+    if (!std::is_sorted(order.begin(), order.end(), before)) {
+      std::sort(order.begin(), order.end(), before);
+      // Gene i goes to where order names it, one cycle of the permutation at a time.
+      std::vector<bool> placed(n, false);
+      for (size_t i = 0; i < n; ++i) {
+        if (placed[i]) continue;
+        const Record first = genes_.record(i);
+        size_t to = i;
+        for (;;) {
+          placed[to] = true;
+          const size_t from = order[to];
+          if (from == i) break;
+          genes_.record(to) = genes_.record(from);
+          to = from;
+        }
+        genes_.record(to) = first;
+      }
     }
-    idOf[i] = it->second;
   }
-  // Sorted where they lie, through their indices (genes alike in every key
-  // keep their file order): no second copy of the genes is made.
-  std::vector<uint32_t> order(genes_.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-    const Gene& a = genes_[x];
-    const Gene& b = genes_[y];
-    return std::tie(idOf[x], a.start, a.name, a.end, a.strand, x) <
-           std::tie(idOf[y], b.start, b.name, b.end, b.strand, y);
-  });
-  // Gene i goes to where order names it, one cycle of the permutation at a time.
-  std::vector<bool> placed(genes_.size(), false);
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (placed[i]) continue;
-    Gene first = std::move(genes_[i]);
-    size_t to = i;
-    for (;;) {
-      placed[to] = true;
-      const size_t from = order[to];
-      if (from == i) break;
-      genes_[to] = std::move(genes_[from]);
-      to = from;
-    }
-    genes_[to] = std::move(first);
-  }
-  size_t begin = 0;
-  for (int id = 0; id < chromosomes(); ++id) {
-    Chrom& c = chroms_[id];
-    exact_.emplace(c.label, id);
-    unprefixed_.emplace(std::string(withoutChr(c.label)), id);
-    aliased_.emplace(std::string(aliased(withoutChr(c.label))), id);
-    size_t end = begin;
-    while (end < genes_.size() && idOf[order[end]] == id) ++end;
-    c.genes = std::span<const Gene>(genes_.data() + begin, end - begin);
-    begin = end;
 
-    const size_t n = c.genes.size();
-    c.start.resize(n);
-    c.ends.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      c.start[i] = c.genes[i].start;
-      c.ends[i] = c.genes[i].end;
-    }
+  chroms_.resize(genes_.chromosomes());
+  for (size_t i = 0; i < n; ++i) {
+    Chrom& c = chroms_[genes_.record(i).chrom];
+    if (c.size++ == 0) c.begin = i;
+  }
+  size_t nodes = 0;
+  for (Chrom& c : chroms_) {
+    const size_t blocks = (c.size + kBlock - 1) / kBlock;
     c.leaves = 1;
-    while (c.leaves < n) c.leaves *= 2;
-    c.maxEnd.assign(2 * c.leaves, std::numeric_limits<int64_t>::min());
-    for (size_t i = 0; i < n; ++i) c.maxEnd[c.leaves + i] = c.ends[i];
-    std::sort(c.ends.begin(), c.ends.end());
-    for (size_t k = c.leaves - 1; k >= 1; --k)
-      c.maxEnd[k] = std::max(c.maxEnd[2 * k], c.maxEnd[2 * k + 1]);
+    while (c.leaves < blocks) c.leaves *= 2;
+    c.tree = nodes;
+    nodes += 2 * c.leaves;
+  }
+  maxEnd_.assign(nodes, std::numeric_limits<int64_t>::min());
+  for (const Chrom& c : chroms_) {
+    int64_t* tree = maxEnd_.data() + c.tree;
+    for (size_t i = 0; i < c.size; ++i) {
+      int64_t& leaf = tree[c.leaves + i / kBlock];
+      leaf = std::max(leaf, gene(c, i).end);
+    }
+    for (size_t k = c.leaves - 1; k >= 1; --k) tree[k] = std::max(tree[2 * k], tree[2 * k + 1]);
+  }
+  ends_.resize(n);
+  for (size_t i = 0; i < n; ++i) ends_[i] = genes_.record(i).end;
+  for (const Chrom& c : chroms_) {
+    const auto first = ends_.begin() + static_cast<std::ptrdiff_t>(c.begin);
+    std::sort(first, first + static_cast<std::ptrdiff_t>(c.size));
+  }
+
+  for (uint32_t id = 0; id < genes_.chromosomes(); ++id) {
+    const std::string_view label = genes_.chromosome(id);
+    const auto addForm = [&](Forms& forms, std::string_view form, auto formOf) {
+      const auto at = [&](uint32_t k) { return formOf(genes_.chromosome(forms.chrom[k])); };
+      if (forms.index.find(form, at) != LabelIndex::kNone) return;
+      forms.chrom.push_back(id);
+      forms.index.insert(form, at);
+    };
+    addForm(unprefixed_, withoutChr(label), withoutChr);
+    addForm(aliased_, aliased(withoutChr(label)),
+            [](std::string_view l) { return aliased(withoutChr(l)); });
   }
 }
 
 int GeneIndex::chromosome(std::string_view label) const {
-  const std::string key(label);
-  if (auto it = exact_.find(key); it != exact_.end()) return it->second;
-  const std::string bare(withoutChr(label));
-  if (auto it = unprefixed_.find(bare); it != unprefixed_.end()) return it->second;
-  if (auto it = aliased_.find(std::string(aliased(bare))); it != aliased_.end()) return it->second;
-  return kNoChromosome;
+  if (const uint32_t id = genes_.findChromosome(label); id != LabelTable::kNone)
+    return static_cast<int>(id);
+  const auto find = [this](const Forms& forms, std::string_view form, auto formOf) {
+    const uint32_t k = forms.index.find(
+        form, [&](uint32_t i) { return formOf(genes_.chromosome(forms.chrom[i])); });
+    return k == LabelIndex::kNone ? kNoChromosome : static_cast<int>(forms.chrom[k]);
+  };
+  const std::string_view bare = withoutChr(label);
+  if (const int id = find(unprefixed_, bare, withoutChr); id != kNoChromosome) return id;
+  return find(aliased_, aliased(bare), [](std::string_view l) { return aliased(withoutChr(l)); });
 }
 
-// Walks down from the root into the subtrees that hold an end >= atLeast:
-// O(log n) for each index found.
-void GeneIndex::endsAtLeast(const Chrom& c, size_t hi, int64_t atLeast, std::vector<size_t>& out) {
+size_t GeneIndex::startingBy(const Chrom& c, int64_t pos, size_t lo) const {
+  size_t count = c.size - lo;
+  while (count > 0) {
+    const size_t half = count / 2;
+    if (gene(c, lo + half).start <= pos) {
+      lo += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return lo;
+}
+
+// Walks down from the root into the subtrees that hold an end >= atLeast,
+// then looks through the genes of each block found: O(log n) for each.
+void GeneIndex::endsAtLeast(const Chrom& c, size_t hi, int64_t atLeast,
+                            std::vector<size_t>& out) const {
   if (hi == 0) return;
+  const int64_t* tree = maxEnd_.data() + c.tree;
   struct Span {
-    size_t node, lo, width;
+    size_t node, lo, width;  // in blocks
   };
   Span stack[2 * 64];
   int top = 0;
   stack[top++] = {1, 0, c.leaves};
   while (top > 0) {
     const Span s = stack[--top];
-    if (s.lo >= hi || c.maxEnd[s.node] < atLeast) continue;
+    if (s.lo * kBlock >= hi || tree[s.node] < atLeast) continue;
     if (s.width == 1) {
-      out.push_back(s.lo);
+      const size_t last = std::min(hi, (s.lo + 1) * kBlock);
+      for (size_t i = s.lo * kBlock; i < last; ++i)
+        if (gene(c, i).end >= atLeast) out.push_back(i);
       continue;
     }
     const size_t half = s.width / 2;
@@ -133,35 +168,47 @@ void GeneIndex::endsAtLeast(const Chrom& c, size_t hi, int64_t atLeast, std::vec
   }
 }
 
-// The largest end among genes [0, hi), hi > 0.
-int64_t GeneIndex::maxEndBelow(const Chrom& c, size_t hi) {
+int64_t GeneIndex::maxEndBelow(const Chrom& c, size_t hi) const {
   int64_t m = std::numeric_limits<int64_t>::min();
-  size_t lo = c.leaves, up = c.leaves + hi;  // half-open range of leaves
+  const size_t full = hi / kBlock;
+  for (size_t i = full * kBlock; i < hi; ++i) m = std::max(m, gene(c, i).end);
+  const int64_t* tree = maxEnd_.data() + c.tree;
+  size_t lo = c.leaves, up = c.leaves + full;  // half-open range of leaves
   while (lo < up) {
-    if (lo & 1) m = std::max(m, c.maxEnd[lo++]);
-    if (up & 1) m = std::max(m, c.maxEnd[--up]);
+    if (lo & 1) m = std::max(m, tree[lo++]);
+    if (up & 1) m = std::max(m, tree[--up]);
     lo /= 2;
     up /= 2;
   }
   return m;
 }
 
-size_t GeneIndex::firstEndAtLeast(const Chrom& c, size_t lo, size_t hi, int64_t atLeast) {
-  // Up from the leaf of lo, over the subtrees right of the path, to the first
-  // that holds such an end; then down into it, the left child first.
-  size_t node = c.leaves + lo, width = 1;
-  while (lo < hi) {
-    if (c.maxEnd[node] >= atLeast) {
+size_t GeneIndex::firstEndAtLeast(const Chrom& c, size_t lo, size_t hi, int64_t atLeast) const {
+  // The genes of lo's block one at a time, then the first block after it
+  // that holds such an end, found in the tree: up from its leaf, over the
+  // subtrees right of the path, to the first that holds one; then down into
+  // it, the left child first.
+  const auto within = [&](size_t i, size_t last) {
+    for (last = std::min(last, hi); i < last; ++i)
+      if (gene(c, i).end >= atLeast) return i;
+    return hi;
+  };
+  if (lo >= hi) return hi;
+  if (const size_t i = within(lo, (lo / kBlock + 1) * kBlock); i < hi) return i;
+  const int64_t* tree = maxEnd_.data() + c.tree;
+  size_t block = lo / kBlock + 1, node = c.leaves + block, width = 1;
+  while (block * kBlock < hi) {
+    if (tree[node] >= atLeast) {
       while (width > 1) {
         width /= 2;
-        node = c.maxEnd[2 * node] >= atLeast ? 2 * node : 2 * node + 1;
+        node = tree[2 * node] >= atLeast ? 2 * node : 2 * node + 1;
       }
-      const size_t at = node - c.leaves;
-      return at < hi ? at : hi;
+      block = node - c.leaves;
+      return within(block * kBlock, (block + 1) * kBlock);
     }
     // Past this subtree: on to the next one to its right, as large as it can
     // be while starting there.
-    lo += width;
+    block += width;
     ++node;
     while (node % 2 == 0 && node > 1) {
       node /= 2;
@@ -176,36 +223,44 @@ GeneIndex::Nearest GeneIndex::nearest(int chrom, int64_t pos) const {
   Nearest best;
   if (chrom < 0 || chrom >= chromosomes()) return best;
   const Chrom& c = chroms_[chrom];
-  const size_t n = c.genes.size();
-  const size_t hi =
-      static_cast<size_t>(std::upper_bound(c.start.begin(), c.start.end(), pos) - c.start.begin());
+  const size_t n = c.size;
+  const size_t hi = startingBy(c, pos);
   std::vector<size_t> found;
   endsAtLeast(c, hi, pos, found);
   if (found.empty()) {
     // No gene holds pos, so every gene starting at or before it ends before
     // it: the nearest of those end last. After pos, the nearest start first.
     const int64_t before = hi > 0 ? pos - maxEndBelow(c, hi) : std::numeric_limits<int64_t>::max();
-    const int64_t after = hi < n ? c.start[hi] - pos : std::numeric_limits<int64_t>::max();
+    const int64_t after = hi < n ? gene(c, hi).start - pos : std::numeric_limits<int64_t>::max();
     best.distance = std::min(before, after);
     if (before == best.distance) endsAtLeast(c, hi, pos - before, found);
     if (after == best.distance)
-      for (size_t i = hi; i < n && c.start[i] == c.start[hi]; ++i) found.push_back(i);
+      for (size_t i = hi; i < n && gene(c, i).start == gene(c, hi).start; ++i) found.push_back(i);
   }
-  for (size_t i : found)
-    if (!best.gene || nearerTie(c.genes[i], *best.gene, pos)) best.gene = &c.genes[i];
+  // Of genes equally near, the one whose anchor is nearer pos, then by name.
+  const auto better = [&](size_t x, size_t y) {
+    const Record& a = gene(c, x);
+    const Record& b = gene(c, y);
+    const int64_t da = absDiff(anchor(a), pos), db = absDiff(anchor(b), pos);
+    if (da != db) return da < db;
+    return std::make_tuple(genes_.name(a), a.start, a.end) <
+           std::make_tuple(genes_.name(b), b.start, b.end);
+  };
+  size_t bestAt = 0;
+  for (size_t k = 0; k < found.size(); ++k)
+    if (k == 0 || better(found[k], bestAt)) bestAt = found[k];
+  if (!found.empty()) best.gene = view(c, bestAt);
   return best;
 }
 
-void GeneIndex::genesIn(int chrom, int64_t from, int64_t to, std::vector<const Gene*>& out) const {
+void GeneIndex::genesIn(int chrom, int64_t from, int64_t to, std::vector<GeneView>& out) const {
   out.clear();
   if (chrom < 0 || chrom >= chromosomes() || to < from) return;
   const Chrom& c = chroms_[chrom];
-  const size_t hi =
-      static_cast<size_t>(std::upper_bound(c.start.begin(), c.start.end(), to) - c.start.begin());
   std::vector<size_t> found;
-  endsAtLeast(c, hi, from, found);
+  endsAtLeast(c, startingBy(c, to), from, found);
   out.reserve(found.size());
-  for (size_t i : found) out.push_back(&c.genes[i]);
+  for (size_t i : found) out.push_back(view(c, i));
 }
 
 size_t GeneIndex::countIn(int chrom, int64_t from, int64_t to) const {
@@ -213,31 +268,27 @@ size_t GeneIndex::countIn(int chrom, int64_t from, int64_t to) const {
   const Chrom& c = chroms_[chrom];
   // The genes starting at or before to, less those that end before from
   // (which start before it too).
-  const auto hi = std::upper_bound(c.start.begin(), c.start.end(), to) - c.start.begin();
-  const auto early = std::lower_bound(c.ends.begin(), c.ends.end(), from) - c.ends.begin();
-  return static_cast<size_t>(hi - early);
+  const auto ends = ends_.begin() + static_cast<std::ptrdiff_t>(c.begin);
+  const auto early =
+      std::lower_bound(ends, ends + static_cast<std::ptrdiff_t>(c.size), from) - ends;
+  return startingBy(c, to) - static_cast<size_t>(early);
 }
 
 void GeneIndex::visitIn(int chrom, int64_t from, int64_t to,
-                        const std::function<int64_t(const Gene&)>& offer) const {
+                        const std::function<int64_t(const GeneView&)>& offer) const {
   if (chrom < 0 || chrom >= chromosomes() || to < from) return;
   const Chrom& c = chroms_[chrom];
-  const auto startAt = [&](size_t lo, int64_t least) {
-    return static_cast<size_t>(
-        std::lower_bound(c.start.begin() + static_cast<std::ptrdiff_t>(lo), c.start.end(), least) -
-        c.start.begin());
-  };
-  const size_t hi =
-      static_cast<size_t>(std::upper_bound(c.start.begin(), c.start.end(), to) - c.start.begin());
+  const size_t hi = startingBy(c, to);
   // Genes from this one on start at from or later: each of them reaches it.
-  const size_t inside = startAt(0, from);
+  const size_t inside = from == std::numeric_limits<int64_t>::min() ? 0 : startingBy(c, from - 1);
   size_t i = 0;
   for (;;) {
     if (i < inside) i = firstEndAtLeast(c, i, inside, from);
     if (i >= hi) return;
-    const int64_t least = offer(c.genes[i]);
+    const int64_t least = offer(view(c, i));
     if (least == kNoMore) return;
-    i = least > c.start[i] ? startAt(i + 1, least) : i + 1;
+    const int64_t start = gene(c, i).start;
+    i = least > start ? startingBy(c, least - 1, i + 1) : i + 1;
   }
 }
 
@@ -248,20 +299,20 @@ PeakGenes peakGenes(const GeneIndex& index, int chrom, int64_t lead, int64_t fro
   p.known = true;
   p.nearest = near.gene->name;
   p.distance = near.distance;
-  std::vector<const Gene*> in;
+  std::vector<GeneView> in;
   index.genesIn(chrom, from, to, in);
   p.inRange = joinGeneNames(in);
   return p;
 }
 
-std::string joinGeneNames(const std::vector<const Gene*>& genes) {
+std::string joinGeneNames(const std::vector<GeneView>& genes) {
   if (genes.empty()) return ".";
   std::string s;
   std::unordered_set<std::string_view> seen;
-  for (const Gene* g : genes) {
-    if (!seen.insert(g->name).second) continue;
+  for (const GeneView& g : genes) {
+    if (!seen.insert(g.name).second) continue;
     if (!s.empty()) s += ',';
-    s += g->name;
+    s += g.name;
   }
   return s;
 }

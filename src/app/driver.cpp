@@ -142,6 +142,7 @@ bool readGenes(const Settings& settings, GeneIndex& index) {
   GenesFile file = readGenesFile(name, name, settings.geneTypes);
   if (!file.error.empty()) {
     std::cout << file.error << "\n";
+    if (!file.reason.empty()) std::cerr << "Error: " << name << ": " << file.reason << "\n";
     return false;
   }
   std::cerr << genesSummaryLine(file, name) << "\n";
@@ -183,7 +184,7 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
     settings.geneIndex = &genes;
   }
   TempFiles temps;
-  const SignalCleanup cleanup(temps);
+  const SignalCleanup cleanup(temps, settings.threadStarter);
   RunQueue queue(settings, tables, jobs, temps);
   if (settings.report.empty()) return queue.run();
   ReportSink report(settings.report);

@@ -3,6 +3,7 @@
 #include "analysis/gene_index.h"
 #include "analysis/scan.h"
 #include "app/summary.h"
+#include "io/line_reader.h"
 #include "io/reader.h"
 
 int InputRun::run(const StopCheck& stopped) {
@@ -10,6 +11,7 @@ int InputRun::run(const StopCheck& stopped) {
   OutputList& outputs = *o_.outputs;
   ReadSettings read = s_.read;
   read.readThreads = readThreads_;
+  read.threadStarter = s_.threadStarter;
   AssocReader reader(read, con_.err);
   reader.countInto(outputs.strengthSink());
   // The outputs are opened first, so that a results file that cannot be
@@ -75,8 +77,8 @@ int InputRun::readFailed(const AssocReader& reader) {
       con_.out << "Column " << reader.missingColumn() << " not found in " << name << "\n";
       break;
     case ReadError::LineTooLong:
-      con_.out << "Line " << reader.longLine() << " of " << name << " is longer than "
-               << (s_.read.maxLineBytes >> 20) << " MiB\n";
+      con_.out << "Line " << reader.longLine() << " of " << name << " is "
+               << longerThanText(s_.read.maxLineBytes) << "\n";
       break;
     case ReadError::Unrecognised:
       if (!reader.errorReason().empty())

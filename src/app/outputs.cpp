@@ -238,16 +238,16 @@ class IndexPlotGenes : public PlotGenes {
 
   std::string nearest(size_t k) const override {
     const GeneIndex::Nearest near = index_.nearest(chrom_, leads_[k]);
-    return near.gene ? near.gene->name : std::string();
+    return near.gene ? std::string(near.gene->name) : std::string();
   }
   std::string chrom() const override {
-    return chrom_ == GeneIndex::kNoChromosome ? std::string() : index_.label(chrom_);
+    return chrom_ == GeneIndex::kNoChromosome ? std::string() : std::string(index_.label(chrom_));
   }
   size_t count(int64_t from, int64_t to) const override { return index_.countIn(chrom_, from, to); }
   void visit(int64_t from, int64_t to,
              const std::function<int64_t(const GeneView&)>& offer) const override {
-    index_.visitIn(chrom_, from, to, [&](const Gene& g) {
-      const int64_t least = offer(GeneView{g.name, g.start, g.end, g.strand, g.type});
+    index_.visitIn(chrom_, from, to, [&](const GeneView& g) {
+      const int64_t least = offer(g);
       return least == kNoMoreGenes ? GeneIndex::kNoMore : least;
     });
   }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iostream>
-#include <system_error>
 #include <thread>
+#include <utility>
+
+#include "base/thread_start.h"
 
 RunQueue::RunQueue(const Settings& settings, const RefTables& tables, const std::vector<Job>& jobs,
                    TempFiles& temps)
@@ -81,20 +83,16 @@ void RunQueue::startWorkers(std::vector<std::thread>& pool) {
     // Workers take no input until all that can be started are.
     std::lock_guard<std::mutex> lock(mu_);
     for (size_t w = 0; w < wanted; ++w) {
-      try {
-        pool.emplace_back(&RunQueue::work, this);
-      } catch (const std::system_error&) {
-        break;  // the system has no more threads for the run: go on with those it gave
-      }
+      std::thread t;
+      // The system has no more threads for the run: go on with those it gave.
+      if (!startThread(s_.threadStarter, t, [this] { work(); })) break;
+      pool.push_back(std::move(t));
     }
     started_ = pool.size();
     // With none started, the inputs run on this thread.
     if (pool.empty()) workers_ = 1;
   }
-  if (pool.size() < wanted)
-    std::cerr << "Warning: only " << pool.size() << " of " << wanted
-              << " threads could be started; the run goes on with "
-              << std::max<size_t>(pool.size(), 1) << "\n";
+  if (pool.size() < wanted) std::cerr << threadsWarning(pool.size(), wanted);
 }
 
 RunOutcome RunQueue::run() {

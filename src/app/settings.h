@@ -14,6 +14,7 @@
 #include "io/reader.h"
 
 class GeneIndex;
+class ThreadStarter;
 
 // The recognised switch names; each takes the following argument as its value.
 inline constexpr const char* kSwitchNames[] = {
@@ -80,6 +81,8 @@ struct Settings {
   // The annotation once the driver has read it (before any input); shared
   // read-only by every input and thread.
   const GeneIndex* geneIndex = nullptr;
+  // Starts every thread of the run; null for the system (tests refuse some).
+  const ThreadStarter* threadStarter = nullptr;
 };
 
 // Fixes the settings from Switches, printing the tool's messages to out and

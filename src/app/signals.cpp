@@ -4,15 +4,14 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <system_error>
 
-SignalCleanup::SignalCleanup(TempFiles& temps) : temps_(temps) {
+#include "base/thread_start.h"
+
+SignalCleanup::SignalCleanup(TempFiles& temps, const ThreadStarter* starter) : temps_(temps) {
   sigemptyset(&signals_);
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals_, sig);
   pthread_sigmask(SIG_BLOCK, &signals_, &before_);
-  try {
-    waiter_ = std::thread(&SignalCleanup::wait, this);
-  } catch (const std::system_error&) {
+  if (!startThread(starter, waiter_, [this] { wait(); })) {
     // Without the waiter the signals end the run as they always would.
     pthread_sigmask(SIG_SETMASK, &before_, nullptr);
     std::cerr << "Warning: no thread for the signals could be started; a run ended by a signal "

@@ -11,6 +11,8 @@
 
 #include "io/temp_files.h"
 
+class ThreadStarter;
+
 // While it lives, the three signals are blocked in every thread of the
 // process and taken by one waiting thread (sigwait). The cleanup then runs
 // as ordinary code, not in a signal handler, so it may take the lock of the
@@ -19,7 +21,8 @@
 // threads inherit the blocked set.
 class SignalCleanup {
  public:
-  explicit SignalCleanup(TempFiles& temps);
+  // The waiting thread is started by starter (the system when null).
+  explicit SignalCleanup(TempFiles& temps, const ThreadStarter* starter = nullptr);
   ~SignalCleanup();
   SignalCleanup(const SignalCleanup&) = delete;
   SignalCleanup& operator=(const SignalCleanup&) = delete;

@@ -20,10 +20,13 @@ class TextColumn {
     return std::string_view(bytes_).substr(begin, ends_[i] - begin);
   }
   size_t size() const { return ends_.size(); }
-  void append(const TextColumn& other) {
+  // Appends texts [from, to) of other.
+  void append(const TextColumn& other, size_t from, size_t to) {
+    if (from == to) return;
+    const size_t first = from == 0 ? 0 : other.ends_[from - 1];
     const size_t base = bytes_.size();
-    bytes_.append(other.bytes_);
-    for (size_t e : other.ends_) ends_.push_back(base + e);
+    bytes_.append(other.bytes_, first, other.ends_[to - 1] - first);
+    for (size_t i = from; i < to; ++i) ends_.push_back(base + (other.ends_[i] - first));
   }
   void clear() {
     bytes_.clear();

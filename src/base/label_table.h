@@ -59,13 +59,14 @@ class TextStore {
   uint64_t push(std::string_view text) {
     const size_t need = sizeof(uint32_t) + text.size();
     if (blocks_.empty() || used_ + need > kBlock) {
-      blocks_.push_back(std::make_unique<char[]>(std::max(kBlock, need)));
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, need)));
       used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
     const auto size = static_cast<uint32_t>(text.size());
     std::memcpy(at, &size, sizeof size);
-    std::memcpy(at + sizeof size, text.data(), text.size());
+    // An empty text may have no data at all (an empty view's is null).
+    if (!text.empty()) std::memcpy(at + sizeof size, text.data(), text.size());
     const uint64_t handle = (uint64_t{blocks_.size() - 1} << 32) | used_;
     used_ += need;
     return handle;

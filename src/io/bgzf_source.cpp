@@ -1,15 +1,31 @@
 #include "io/bgzf_source.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 BgzfSource::BgzfSource(int fd, std::unique_ptr<Decoder> decoder, std::string head,
                        const SourceSizes& sizes, bool hugeBuffers)
-    : StreamSource(fd, InputFormat::Gzip, std::move(decoder), std::move(head), sizes, hugeBuffers) {
-  // Every thread needs slots to fill while the caller reads.
-  sizes_.slots = std::max<size_t>(sizes_.slots, 2 * static_cast<size_t>(sizes_.threads) + 2);
+    : StreamSource(fd, InputFormat::Gzip, std::move(decoder), std::move(head), sizes, hugeBuffers),
+      requestedSlots_(sizes.slots) {
   sizes_.slotBytes = std::max(sizes_.slotBytes, kBgzfMaxBlock);
+  // No more threads than a file of its size can have slots of members
+  // (more would only take memory for their slots).
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const uint64_t members = static_cast<uint64_t>(st.st_size) / kBgzfMinMember + 1;
+    const uint64_t most = members / membersPerSlot() + 2;
+    sizes_.threads =
+        static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(sizes_.threads), most));
+  }
+  sizes_.slots = slotsFor(sizes_.threads);
+}
+
+// Every thread needs slots to fill while the caller reads.
+size_t BgzfSource::slotsFor(int threads) const {
+  return std::max<size_t>(requestedSlots_, 2 * static_cast<size_t>(threads) + 2);
 }
 
 BgzfSource::~BgzfSource() { finish(); }
@@ -18,11 +34,21 @@ size_t BgzfSource::membersPerSlot() const {
   return std::max<size_t>(sizes_.slotBytes / kBgzfMaxBlock, 1);
 }
 
-bool BgzfSource::startPacking() { return makeSlots(membersPerSlot() * kBgzfMaxBlock) && start(); }
+bool BgzfSource::startPacking() {
+  // Without the memory for the slots of that many threads, with fewer: half
+  // as many at a time, down to one.
+  while (!makeSlots(membersPerSlot() * kBgzfMaxBlock, sizes_.threads <= 1)) {
+    if (sizes_.threads <= 1) return false;
+    sizes_.threads /= 2;
+    sizes_.slots = slotsFor(sizes_.threads);
+    threadsCut_ = true;
+  }
+  return start();
+}
 
 bool BgzfSource::inPieces() const {
   size_t blockSize = 0, headerSize = 0;
-  return !failed_ && sizes_.threads > 1 &&
+  return !failed_ && sizes_.threads > 1 && !sizes_.decodeInCaller &&
          bgzfMember(reinterpret_cast<const unsigned char*>(head_.data()), head_.size(), blockSize,
                     headerSize) >= 0;
 }
@@ -198,7 +224,7 @@ bool BgzfSource::makeWhileWaiting(std::unique_lock<std::mutex>& lock) {
 }
 
 PieceSource* BgzfSource::pieces() {
-  if (failed_ || sizes_.threads < 2) return nullptr;
+  if (failed_ || sizes_.threads < 2 || sizes_.decodeInCaller) return nullptr;
   // A gzip file that does not start as BGZF is a stream (claim() handles
   // one that goes on as a stream too).
   std::lock_guard<std::mutex> lock(mu_);

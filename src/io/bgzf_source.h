@@ -17,8 +17,9 @@ class BgzfSource final : public StreamSource, private PieceSource {
   BgzfSource(int fd, std::unique_ptr<Decoder> decoder, std::string head, const SourceSizes& sizes,
              bool hugeBuffers);
   ~BgzfSource() override;
-  // Makes the buffers and starts the packing thread; false (and failed)
-  // when it cannot.
+  // Makes the buffers (for fewer threads when the memory for as many as
+  // asked cannot be had) and starts the packing thread; false (and failed)
+  // without the memory for one.
   bool startPacking();
 
   bool inPieces() const override;
@@ -34,6 +35,10 @@ class BgzfSource final : public StreamSource, private PieceSource {
   size_t membersPerSlot() const;
 
   size_t slots() const override { return slots_.size(); }
+  size_t threads() const override { return static_cast<size_t>(sizes_.threads); }
+  bool threadsCut() const override { return threadsCut_; }
+  // The slots that many threads take.
+  size_t slotsFor(int threads) const;
   bool take(Piece& piece) override;
   // Slot k as a piece, from byte from; the lock held.
   void pieceOf(size_t k, size_t from, Piece& piece);
@@ -50,4 +55,6 @@ class BgzfSource final : public StreamSource, private PieceSource {
   bool inPieces_ = false, firstPiece_ = true, lastGiven_ = false;
   size_t nextPiece_ = 0;
   size_t pieceBase_ = 0;  // the slot of piece 0
+  size_t requestedSlots_;
+  bool threadsCut_ = false;  // fewer threads than asked, for the memory of their slots
 };

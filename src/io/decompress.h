@@ -44,6 +44,9 @@ std::unique_ptr<Decoder> makeDecoder(InputFormat format);
 // each, whose header's extra field "BC" gives the member's size, so that the
 // members can be found without decoding and inflated apart.
 inline constexpr size_t kBgzfMaxBlock = size_t{1} << 16;
+// The smallest member bgzfMember() takes: its header with the "BC" field,
+// and the trailer.
+inline constexpr size_t kBgzfMinMember = 26;
 // For the bytes at in (n of them): 1 when they start a BGZF member (its size
 // in blockSize, its header's in headerSize), 0 when more bytes are needed to
 // tell, -1 when they do not.

@@ -1,6 +1,7 @@
 #include "io/genes_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -195,9 +196,16 @@ bool gff3GeneFeature(std::string_view f) {
   return isFeature(f, "gene") || isFeature(f, "ncRNA_gene") || isFeature(f, "pseudogene");
 }
 
+// Where a gene lies: its chromosome, first and last base (from 1), strand.
+struct GenePlace {
+  std::string_view chrom;
+  int64_t start = 0, end = 0;
+  char strand = '+';
+};
+
 // Fields 1, 4, 5 and 7 of a GTF or GFF3 line into gene; false when they do
 // not fit.
-bool readCommonFields(const std::vector<std::string_view>& f, Gene& gene) {
+bool readCommonFields(const std::vector<std::string_view>& f, GenePlace& gene) {
   if (f.size() != 9 || f[0].empty()) return false;
   if (!wholeNumber(f[3], gene.start) || !wholeNumber(f[4], gene.end)) return false;
   if (gene.start < 1 || gene.end < gene.start) return false;
@@ -207,7 +215,7 @@ bool readCommonFields(const std::vector<std::string_view>& f, Gene& gene) {
     gene.strand = '.';
   else
     return false;
-  gene.chrom.assign(f[0]);
+  gene.chrom = f[0];
   return true;
 }
 
@@ -332,7 +340,7 @@ bool GenesParser::readGtf(std::string_view text) {
   if (!isFeature(feature, "gene")) return true;
   ++typed_;
   splitTabs(text, fields_);
-  Gene gene;
+  GenePlace gene;
   if (!readCommonFields(fields_, gene)) return false;
   const GtfGeneAttributes a = gtfGeneAttributes(fields_[8]);
   if (!a.hasName && !a.hasId) return false;
@@ -340,9 +348,7 @@ bool GenesParser::readGtf(std::string_view text) {
   if (name.empty()) return false;
   const std::string_view type = a.hasType ? a.type : a.biotype;
   if (!types_.keeps(type)) return true;
-  gene.name.assign(name);
-  gene.type.assign(type);
-  keep(gene);
+  out_.genes.add(gene.chrom, gene.start, gene.end, gene.strand, name, type);
   return true;
 }
 
@@ -352,18 +358,20 @@ bool GenesParser::readGff3(std::string_view text) {
   if (!gff3GeneFeature(feature)) return true;
   ++typed_;
   splitTabs(text, fields_);
-  Gene gene;
+  GenePlace gene;
   if (!readCommonFields(fields_, gene)) return false;
   const std::string_view attrs = fields_[8];
-  if (!gff3Attribute(attrs, "Name", gene.name) && !gff3Attribute(attrs, "gene_name", gene.name)) {
-    if (!gff3Attribute(attrs, "ID", gene.name)) return false;
-    if (gene.name.compare(0, 5, "gene:") == 0) gene.name.erase(0, 5);
+  name_.clear();
+  type_.clear();
+  if (!gff3Attribute(attrs, "Name", name_) && !gff3Attribute(attrs, "gene_name", name_)) {
+    if (!gff3Attribute(attrs, "ID", name_)) return false;
+    if (name_.compare(0, 5, "gene:") == 0) name_.erase(0, 5);
   }
-  if (gene.name.empty()) return false;
-  if (!gff3Attribute(attrs, "biotype", gene.type) && !gff3Attribute(attrs, "gene_type", gene.type))
-    gff3Attribute(attrs, "gene_biotype", gene.type);
-  if (!types_.keeps(gene.type)) return true;
-  keep(gene);
+  if (name_.empty()) return false;
+  if (!gff3Attribute(attrs, "biotype", type_) && !gff3Attribute(attrs, "gene_type", type_))
+    gff3Attribute(attrs, "gene_biotype", type_);
+  if (!types_.keeps(type_)) return true;
+  out_.genes.add(gene.chrom, gene.start, gene.end, gene.strand, name_, type_);
   return true;
 }
 
@@ -374,10 +382,10 @@ bool GenesParser::readBed(std::string_view text) {
     splitTabs(text, fields_);
   if (fields_.size() < 3 || fields_.size() > 12 || fields_[0].empty()) return false;
   ++typed_;
-  Gene gene;
+  GenePlace gene;
   int64_t start, end;
   if (!wholeNumber(fields_[1], start) || !wholeNumber(fields_[2], end) || end < start) return false;
-  gene.chrom.assign(fields_[0]);
+  gene.chrom = fields_[0];
   gene.start = start + 1;
   // An empty interval marks the place between two bases: the base after it.
   gene.end = end > start ? end : start + 1;
@@ -387,11 +395,13 @@ bool GenesParser::readBed(std::string_view text) {
     if (s != "+" && s != "-" && s != ".") return false;
     gene.strand = s[0];
   }
-  if (fields_.size() >= 4 && !fields_[3].empty())
-    gene.name.assign(fields_[3]);
-  else
-    gene.name = gene.chrom + ':' + std::to_string(gene.start) + '-' + std::to_string(gene.end);
-  keep(gene);
+  std::string_view name = fields_.size() >= 4 ? fields_[3] : std::string_view();
+  if (name.empty()) {
+    name_.assign(gene.chrom);
+    name_ += ':' + std::to_string(gene.start) + '-' + std::to_string(gene.end);
+    name = name_;
+  }
+  out_.genes.add(gene.chrom, gene.start, gene.end, gene.strand, name, {});
   return true;
 }
 
@@ -401,8 +411,6 @@ void GenesParser::skip(std::string_view text) {
     out_.firstSkipped.assign(text.substr(0, GenesFile::kSkippedTextMax));
   }
 }
-
-void GenesParser::keep(Gene& gene) { out_.genes.push_back(std::move(gene)); }
 
 GenesFile GenesParser::finish(const std::string& name) {
   GenesFile out = std::move(out_);
@@ -421,6 +429,16 @@ GenesFile GenesParser::finish(const std::string& name) {
 namespace {
 
 enum class Fed { Whole, Failed, NeedsDecoding };
+
+std::string longLineReason(int64_t line) {
+  return "line " + std::to_string(line) + " is " + longerThanText(LineReader::kMaxLine);
+}
+
+// Why a source ended in an error: never empty, so that a failure is never
+// taken for a file read whole.
+std::string readReason(const ByteSource& src) {
+  return src.error().empty() ? "the file cannot be read to its end" : src.error();
+}
 
 // The line ends and field tabs of an annotation's bytes, found many bytes at
 // a time: with the project's 16-byte masks everywhere, with 32- or 64-byte
@@ -588,14 +606,23 @@ class LineFeed {
 // carry. Lines end as LineReader ends them (a carriage return before the
 // line feed dropped, a last line without a line feed kept, one cut short by
 // an error not). A file in UTF-16 is left to LineReader, which decodes it.
-Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes) {
+// Where it fails, why says why.
+Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes, std::string& why) {
   LineFeed feed(parser, vectorBytes);
+  // The lines before it were all handed to the parser.
+  const auto tooLong = [&] {
+    why = longLineReason(parser.lines() + 1);
+    return Fed::Failed;
+  };
   std::string carry;
   bool first = true;
   while (!parser.done()) {
     const char* data = nullptr;
     const long n = src.readInPlace(data);
-    if (n < 0) return Fed::Failed;
+    if (n < 0) {
+      why = readReason(src);
+      return Fed::Failed;
+    }
     if (n == 0) break;
     const char* p = data;
     const char* const end = data + n;
@@ -610,30 +637,30 @@ Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes) {
       const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
       if (!nl) {
         carry.append(p, end);
-        if (carry.size() > LineReader::kMaxLine) return Fed::Failed;
+        if (carry.size() > LineReader::kMaxLine) return tooLong();
         continue;
       }
       carry.append(p, static_cast<const char*>(nl));
-      if (!feed.line(carry.data(), carry.data() + carry.size())) return Fed::Failed;
+      if (!feed.line(carry.data(), carry.data() + carry.size())) return tooLong();
       carry.clear();
       p = static_cast<const char*>(nl) + 1;
     }
     if (p == end || parser.done()) continue;
     const char* lastEnd = static_cast<const char*>(memrchr(p, '\n', static_cast<size_t>(end - p)));
     const char* rest = lastEnd ? lastEnd + 1 : p;
-    if (lastEnd && !feed.lines(p, rest, end + kReadPadding)) return Fed::Failed;
+    if (lastEnd && !feed.lines(p, rest, end + kReadPadding)) return tooLong();
     carry.assign(rest, end);
   }
   if (!carry.empty() && !parser.done()) {
-    if (carry.size() > LineReader::kMaxLine) return Fed::Failed;
+    if (carry.size() > LineReader::kMaxLine) return tooLong();
     parser.line(carry);
   }
   return Fed::Whole;
 }
 
-// Feeds the decoded lines of the file to the parser; false when the file
-// cannot be opened or read to its end.
-bool feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes) {
+// Feeds the decoded lines of the file to the parser; the reason when the
+// file cannot be opened or read to its end, empty when it was read.
+std::string feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes) {
   // Most lines are only screened: a compressed file is decoded by this
   // thread as it reads, in a buffer that stays in the processor's cache.
   SourceSizes sizes;
@@ -642,17 +669,20 @@ bool feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes)
   sizes.readBlock = size_t{256} << 10;
   sizes.slots = 1;
   ByteSourcePtr src = openSourceSized(path, sizes);
-  if (!src) return false;
+  if (!src) return std::strerror(errno);
   if (src->inPlace()) {
-    const Fed fed = feedInPlace(*src, parser, vectorBytes);
-    if (fed != Fed::NeedsDecoding) return fed == Fed::Whole;
+    std::string why;
+    const Fed fed = feedInPlace(*src, parser, vectorBytes, why);
+    if (fed == Fed::Whole) return {};
+    if (fed == Fed::Failed) return why;
     src = openSource(path);  // from the start, through LineReader
-    if (!src) return false;
+    if (!src) return std::strerror(errno);
   }
   LineReader lines(*src);
   std::string_view text;
   while (!parser.done() && lines.next(text)) parser.line(text);
-  return !lines.failed();
+  if (lines.tooLong()) return longLineReason(lines.lineNumber() + 1);
+  return lines.failed() ? readReason(*src) : std::string();
 }
 
 }  // namespace
@@ -660,9 +690,11 @@ bool feedLines(const std::string& path, GenesParser& parser, size_t vectorBytes)
 GenesFile readGenesFile(const std::string& path, const std::string& name, const GeneTypes& types,
                         size_t vectorBytes) {
   GenesParser parser(types);
-  if (!feedLines(path, parser, vectorBytes)) {
+  std::string why = feedLines(path, parser, vectorBytes);
+  if (!why.empty()) {
     GenesFile out;
     out.error = "Cannot read genes file " + name;
+    out.reason = std::move(why);
     return out;
   }
   return parser.finish(name);

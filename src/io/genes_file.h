@@ -37,8 +37,11 @@ bool parseGeneTypes(std::string_view text, GeneTypes& types);
 struct GenesFile {
   // The message that stops the run; empty when the file was read.
   std::string error;
+  // Why the file could not be read, for "Cannot read genes file NAME": the
+  // system's or the decoder's reason, or which line is over the limit.
+  std::string reason;
   GeneLayout layout = GeneLayout::Unknown;
-  std::vector<Gene> genes;  // those of the kept types, in file order
+  GeneTable genes;  // those of the kept types, in file order
   // Lines after the first that do not fit the layout, and the first of them.
   int64_t skippedLines = 0;
   int64_t firstSkippedLine = 0;  // its line number, from 1
@@ -47,7 +50,7 @@ struct GenesFile {
 };
 
 // Reads the annotation at path (name is how messages call it). The errors:
-//   "Cannot read genes file NAME"
+//   "Cannot read genes file NAME" (and the reason)
 //   "Cannot recognise the genes in NAME (expected GTF, GFF3 or BED)"
 //   "No genes of type TYPES in NAME (give -gene-types all)"
 //   "No genes in NAME" (with -gene-types all, or BED)
@@ -67,9 +70,7 @@ std::string skippedLinesWarning(const GenesFile& file, const std::string& name);
 // the file's lines once they are decoded.
 class GenesParser {
  public:
-  // Room for the genes of a human annotation's protein-coding genes is made
-  // at once: growing a vector of them step by step touches twice the memory.
-  explicit GenesParser(const GeneTypes& types) : types_(types) { out_.genes.reserve(1 << 15); }
+  explicit GenesParser(const GeneTypes& types) : types_(types) {}
 
   // The next line, without its line end.
   void line(std::string_view text);
@@ -83,6 +84,8 @@ class GenesParser {
     return !done_ && (out_.layout == GeneLayout::Gtf || out_.layout == GeneLayout::Gff3);
   }
   void otherLines(int64_t n) { lines_ += n; }
+  // Lines handed over so far, those passed by included.
+  int64_t lines() const { return lines_; }
   // The genes read, or the error for a file called name.
   GenesFile finish(const std::string& name);
 
@@ -92,7 +95,6 @@ class GenesParser {
   bool readGff3(std::string_view text);
   bool readBed(std::string_view text);
   void skip(std::string_view text);
-  void keep(Gene& gene);
 
   GeneTypes types_;
   GenesFile out_;
@@ -102,4 +104,5 @@ class GenesParser {
   bool done_ = false;
   int64_t typed_ = 0;  // gene lines read, of any type
   std::vector<std::string_view> fields_;
+  std::string name_, type_;  // a gene's GFF3 attributes decoded, or a BED gene's made name
 };

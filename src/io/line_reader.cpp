@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+std::string longerThanText(size_t maxLine) {
+  return "longer than " + std::to_string(maxLine >> 20) + " MiB";
+}
+
 LineReader::LineReader(ByteSource& src, size_t block, size_t maxLine)
     : src_(src), block_(std::max<size_t>(block, 64)), maxLine_(std::max<size_t>(maxLine, 1)) {}
 

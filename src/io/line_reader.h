@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -77,3 +78,6 @@ class LineReader {
   bool readError_ = false;  // the source failed after the bytes in buf_
   int64_t lines_ = 0;
 };
+
+// How messages tell the limit a line went over: "longer than 64 MiB".
+std::string longerThanText(size_t maxLine);

@@ -2,34 +2,73 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "base/thread_start.h"
 
 PieceLines::PieceLines(PieceSource& source, std::string_view unread, const RowParser& parser,
-                       size_t maxLine, int threads)
+                       size_t maxLine, int threads, const ThreadStarter* starter)
     : src_(source),
       unread_(unread),
       parser_(parser),
       maxLine_(std::max<size_t>(maxLine, 1)),
-      ring_(source.slots()) {
-  for (int i = 0; i < std::max(threads, 1); ++i) workers_.emplace_back(&PieceLines::work, this);
+      ring_(source.slots()),
+      starter_(starter),
+      wanted_(static_cast<size_t>(std::max(threads, 1))),
+      most_(std::min(wanted_, std::max<size_t>(source.threads(), 1))) {
+  addThread();
+  callerMakes_ = workers_.empty();
 }
 
 PieceLines::~PieceLines() {
   src_.stop();
+  {
+    std::lock_guard<std::mutex> lock(startMu_);
+    closing_ = true;
+  }
   for (std::thread& t : workers_) t.join();
+}
+
+void PieceLines::addThread() {
+  std::lock_guard<std::mutex> lock(startMu_);
+  if (closing_ || refused_ || workers_.size() >= most_) return;
+  std::thread t;
+  if (!startThread(starter_, t, [this] { work(); })) {
+    refused_ = true;
+    return;
+  }
+  workers_.push_back(std::move(t));
+}
+
+size_t PieceLines::threadsStarted() {
+  std::lock_guard<std::mutex> lock(startMu_);
+  return workers_.size();
+}
+
+bool PieceLines::threadRefused() {
+  std::lock_guard<std::mutex> lock(startMu_);
+  // Fewer buffers than wanted matter only when they kept threads from being started.
+  return refused_ || (src_.threadsCut() && workers_.size() >= most_);
+}
+
+void PieceLines::make(Piece& p) {
+  Inner& inner = ring_[p.index % ring_.size()];
+  inner.piece = std::move(p);
+  parseInner(inner.piece, inner);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    inner.ready = true;
+  }
+  parsed_.notify_all();
 }
 
 void PieceLines::work() {
   for (;;) {
     Piece p;
     if (!src_.take(p)) return;
-    Inner& inner = ring_[p.index % ring_.size()];
-    inner.piece = std::move(p);
-    parseInner(inner.piece, inner);
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      inner.ready = true;
-    }
-    parsed_.notify_all();
+    // Another piece may follow, which this thread leaves to a new one.
+    if (!p.last) addThread();
+    make(p);
   }
 }
 
@@ -62,6 +101,17 @@ PieceLines::Inner& PieceLines::nextPiece() {
     holding_ = false;
   }
   Inner& want = ring_[current_ % ring_.size()];
+  if (callerMakes_) {
+    // Pieces are asked for in order, and none after the last.
+    Piece p;
+    if (!src_.take(p)) {
+      p = Piece{};
+      p.index = current_;
+      p.last = p.failed = true;
+      p.why = "the input could not be read on";
+    }
+    make(p);
+  }
   std::unique_lock<std::mutex> lock(mu_);
   parsed_.wait(lock, [&] { return want.ready; });
   holding_ = true;

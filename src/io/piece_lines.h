@@ -18,14 +18,19 @@
 #include "io/row_parser.h"
 #include "io/source.h"
 
+class ThreadStarter;
+
 class PieceLines {
  public:
   // unread: bytes already taken from the source but not parsed, starting a
   // line (kReadPadding readable bytes after them); then the pieces of
-  // source, taken by that many threads.
-  // The source and the parser must outlive this object.
+  // source, taken by up to that many threads, started by starter (the
+  // system when null). A thread is started only for a piece that no other
+  // has taken: never more threads than pieces. When none can be started,
+  // the caller of next() makes the pieces itself.
+  // The source, the parser and the starter must outlive this object.
   PieceLines(PieceSource& source, std::string_view unread, const RowParser& parser, size_t maxLine,
-             int threads);
+             int threads, const ThreadStarter* starter = nullptr);
   ~PieceLines();
   PieceLines(const PieceLines&) = delete;
   PieceLines& operator=(const PieceLines&) = delete;
@@ -34,6 +39,13 @@ class PieceLines {
   // In file order: the line joined across a piece's start, then the piece's
   // inner lines, and at the end a last line without a line feed.
   Stretch* next();
+
+  // The threads started so far, and whether one was refused (then no more
+  // are started) or the source had buffers for fewer than wanted.
+  size_t threadsStarted();
+  bool threadRefused();
+  // The threads asked for.
+  size_t threadsWanted() const { return wanted_; }
 
   // The lines inside one piece: those after its first line feed that end
   // with a line feed; head: the bytes before the first line feed (all of
@@ -48,6 +60,10 @@ class PieceLines {
 
  private:
   void work();
+  // One more thread, while fewer than wanted have been started.
+  void addThread();
+  // Makes and parses piece p.
+  void make(Piece& p);
   void parseInner(const Piece& piece, Inner& inner) const;
   // The next piece in order, once parsed.
   Inner& nextPiece();
@@ -65,7 +81,17 @@ class PieceLines {
   std::condition_variable parsed_;
   uint64_t current_ = 0;  // the piece handed out next
   bool holding_ = false;  // the stretches of piece current_ are out
+
+  const ThreadStarter* starter_;
+  size_t wanted_;
+  size_t most_;         // as many as the source has buffers for
+  std::mutex startMu_;  // guards the three below
   std::vector<std::thread> workers_;
+  bool refused_ = false;  // a thread was refused: no more are started
+  bool closing_ = false;  // the destructor joins the threads
+  // No thread could be started: the caller makes the pieces (set before any
+  // piece is taken).
+  bool callerMakes_ = false;
 
   std::string carry_;  // the line that goes on into the next piece
   Stretch edges_[2];   // the joined line, the last line

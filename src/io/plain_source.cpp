@@ -59,7 +59,9 @@ PieceSource* PlainSource::pieces() {
   start_ = given_;
   // One chunk even when nothing is left, so that the end is a piece too.
   count_ = std::max<uint64_t>((std::max(size_, start_) - start_ + chunk - 1) / chunk, 1);
-  chunks_.resize(2 * static_cast<size_t>(sizes_.threads));
+  // Two buffers a thread, and no more than there are chunks.
+  chunks_.resize(
+      static_cast<size_t>(std::min<uint64_t>(2 * static_cast<uint64_t>(sizes_.threads), count_)));
   return this;
 }
 

@@ -24,6 +24,7 @@ class PlainSource final : public ByteSource, private PieceSource {
   long readSome(char* buf, size_t cap) override;
 
   size_t slots() const override { return chunks_.size(); }
+  size_t threads() const override { return static_cast<size_t>(sizes_.threads); }
   bool take(Piece& piece) override;
   void release(uint64_t index) override;
   void stop() override;

@@ -4,12 +4,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "base/numtext.h"
+#include "base/thread_start.h"
 #include "io/formats.h"
 #include "io/line_reader.h"
 #include "io/piece_lines.h"
@@ -42,12 +43,23 @@ struct InputState {
   std::unique_ptr<PieceLines> chunks;
   Stretch stretch;
   int64_t lineBase = 0;  // lines before the current chunk
-  bool ended = false;    // every line has been parsed
+  // No more lines are parsed: every one has been (endOfLines()), or an
+  // error ended them.
+  bool ended = false;
   ReadError error =
-      ReadError::None;           // met while parsing, reported once the batches before it are out
-  std::deque<ChromBatch> ready;  // batches finished, not yet handed out
-  ChromBatch pending;            // the batch being collected, pending.label its label
-  bool any = false;              // a row has been counted
+      ReadError::None;  // met while parsing, reported once the batches before it are out
+  std::optional<ChromBatch> ready;  // the batch finished, not yet handed out
+  ChromBatch pending;               // the batch being collected, pending.label its label
+  // The batch handed out before the last one, when small: the room of the
+  // next batch but one (a label per row then costs no allocation).
+  ChromBatch spare;
+  bool any = false;  // a row has been counted
+  // The stretch whose runs are being joined to the batches (null when
+  // none), its lines numbered from joinBase + 1, and its next run. It stays
+  // valid until the next stretch is asked for.
+  const Stretch* joining = nullptr;
+  int64_t joinBase = 0;
+  size_t nextJoin = 0;
   // With a sink that takes strengths in any order: how many rows above the
   // limit had each short p-value text (Stretch::shortAbove), handed over
   // once every line is parsed.
@@ -86,6 +98,7 @@ SourceSizes AssocReader::sourceSizes() const {
   sizes.slotBytes = s_.decodedBytes;
   sizes.threads = s_.readThreads;
   sizes.chunkBytes = s_.chunkBytes;
+  sizes.threadStarter = s_.threadStarter;
   return sizes;
 }
 
@@ -96,14 +109,15 @@ bool AssocReader::open(const std::string& filename) {
   missingColumn_.clear();
   errorReason_.clear();
   counts_ = InputCounts{};
-  ByteSourcePtr src =
-      filename == kStandardInput ? openStandardInput() : openSourceSized(filename, sourceSizes());
+  ByteSourcePtr src = filename == kStandardInput ? openStandardInput(s_.threadStarter)
+                                                 : openSourceSized(filename, sourceSizes());
   if (!src) {
     errorReason_ = std::strerror(errno);
     return fail(ReadError::NotFound);
   }
   compression_ = formatName(src->format());
   if (src->lacksDecoder()) return fail(ReadError::NoDecoder);
+  if (src->threadRefused()) warnings_ << threadsWarning(0, 1, filename_);
   // A source read in pieces side by side (a plain file in chunks, the BGZF
   // members of a gzip file inflated apart) is read here only up to its
   // header's end: a small first block is enough (it grows for a long line).
@@ -120,7 +134,7 @@ bool AssocReader::open(const std::string& filename) {
     if (PieceSource* pieces = in.src->pieces()) {
       in.lineBase = in.lines.lineNumber();
       in.chunks = std::make_unique<PieceLines>(*pieces, in.lines.unread(), *in.parser,
-                                               s_.maxLineBytes, s_.readThreads);
+                                               s_.maxLineBytes, s_.readThreads, s_.threadStarter);
     }
   }
   return true;
@@ -328,30 +342,42 @@ bool AssocReader::gatherSorted() {
   return true;
 }
 
-// Parses the next stretch of lines and joins its runs to the batches.
-// False when every line has been parsed or after an error.
+// Parses the next stretch of lines and takes it for joinRuns(). False when
+// every line has been parsed or after an error.
 bool AssocReader::nextStretch() {
   InputState& in = *in_;
-  if (in.ended) return endOfLines();
-  if (in.chunks) {
-    Stretch* st = in.chunks->next();
-    if (!st) {
-      in.ended = true;
-      return endOfLines();
-    }
-    const int64_t base = in.lineBase;
-    in.lineBase += st->lines;
-    merge(*st, base);
-    if (st->tooLong) {
-      longLine_ = base + st->tooLong;
-      in.error = ReadError::LineTooLong;
-    } else if (st->failed) {
-      errorReason_ = st->why;
-      in.error = ReadError::CannotRead;
-    }
-    if (in.error != ReadError::None) in.ended = true;
-    return true;
+  if (in.ended) return false;
+  if (in.chunks ? nextPiece() : nextLines()) return true;
+  endOfLines();
+  return false;
+}
+
+bool AssocReader::nextPiece() {
+  InputState& in = *in_;
+  Stretch* st = in.chunks->next();
+  if (!st) {
+    threadsRefused();
+    return false;
   }
+  const int64_t base = in.lineBase;
+  in.lineBase += st->lines;
+  merge(*st, base);
+  if (st->tooLong) {
+    longLine_ = base + st->tooLong;
+    in.error = ReadError::LineTooLong;
+  } else if (st->failed) {
+    errorReason_ = st->why;
+    in.error = ReadError::CannotRead;
+  }
+  if (in.error != ReadError::None) {
+    in.ended = true;
+    threadsRefused();
+  }
+  return true;
+}
+
+bool AssocReader::nextLines() {
+  InputState& in = *in_;
   // One stretch at a time, ending where a run of another label begins, so
   // that batches come out as soon as they are complete.
   constexpr int64_t kStretchLines = 1 << 16;
@@ -364,7 +390,6 @@ bool AssocReader::nextStretch() {
     in.parser->add(line, lines.lineNumber(), lines.readableEnd(), st);
     ++n;
   }
-  if (n == 0 || lines.failed()) in.ended = true;
   merge(st, 0);
   if (lines.tooLong()) {
     longLine_ = lines.lineNumber() + 1;
@@ -373,7 +398,16 @@ bool AssocReader::nextStretch() {
     errorReason_ = in.src->error();
     in.error = ReadError::CannotRead;
   }
+  if (in.error != ReadError::None) in.ended = true;
   return n > 0;
+}
+
+// Once the lines are read: whether some of the reading threads were refused
+// (the lines were read all the same, by those started).
+void AssocReader::threadsRefused() {
+  PieceLines& chunks = *in_->chunks;
+  if (chunks.threadRefused())
+    warnings_ << threadsWarning(chunks.threadsStarted(), chunks.threadsWanted(), filename_);
 }
 
 void AssocReader::takeStrengths(const Stretch& st) {
@@ -386,20 +420,20 @@ void AssocReader::takeStrengths(const Stretch& st) {
   if (sink_->orderFree()) in.parser->countShortTextsApart();
 }
 
-bool AssocReader::endOfLines() {
+void AssocReader::endOfLines() {
   InputState& in = *in_;
-  if (sink_) {
-    for (size_t i = 0; i < in.shortCounts.size(); ++i)
-      if (in.shortCounts[i] != 0)
-        sink_->takeRepeated(in.parser->shortStrength(static_cast<int32_t>(i)), in.shortCounts[i]);
-    in.shortCounts.clear();
-  }
-  return false;
+  in.ended = true;
+  // After an error not every line was parsed: the input fails, and its
+  // counts go nowhere.
+  if (!sink_ || in.error != ReadError::None) return;
+  for (size_t i = 0; i < in.shortCounts.size(); ++i)
+    if (in.shortCounts[i] != 0)
+      sink_->takeRepeated(in.parser->shortStrength(static_cast<int32_t>(i)), in.shortCounts[i]);
+  in.shortCounts.clear();
 }
 
-// Joins the runs of a stretch (its lines numbered from lineBase + 1) to the
-// batches: a run that goes on with the label of the batch being collected
-// continues it, any other run ends it.
+// Takes the counts of a stretch (its lines numbered from lineBase + 1); its
+// runs are then joined to the batches by joinRuns().
 void AssocReader::merge(Stretch& st, int64_t lineBase) {
   InputState& in = *in_;
   InputCounts& counts = counts_;
@@ -414,16 +448,31 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
   for (const std::string& t : c.otherTests) counts.addOtherTest(t);
   counts.otherTestsCapped |= c.otherTestsCapped;
   if (sink_) takeStrengths(st);
+  in.joining = st.used > 0 ? &st : nullptr;
+  in.joinBase = lineBase;
+  in.nextJoin = 0;
+}
+
+// Joins the runs of the stretch taken last to the batches, until a batch is
+// finished or its runs end: a run that goes on with the label of the batch
+// being collected continues it, any other run ends it. A batch at a time,
+// so that a stretch of many short runs (a label per row) never has all its
+// batches made at once.
+void AssocReader::joinRuns() {
+  InputState& in = *in_;
+  InputCounts& counts = counts_;
+  const Stretch& st = *in.joining;
+  const int64_t lineBase = in.joinBase;
   const auto countLabel = [&](const std::string& label) {
     if (in.labels.size() < kMaxTrackedLabels)
       counts.labels += in.labels.insert(label).second;
-    else if (!in.labels.count(label))
+    else if (!counts.labelsCapped && !in.labels.count(label))
       counts.labelsCapped = true;
   };
   const bool warn = !s_.sort;
   ChromBatch& pending = in.pending;
-  for (size_t r = 0; r < st.used; ++r) {
-    RowRun& run = st.runs[r];
+  while (!in.ready && in.nextJoin < st.used) {
+    const RowRun& run = st.runs[in.nextJoin++];
     if (!in.any) {
       pending.label = run.label;
       countLabel(pending.label);
@@ -434,8 +483,9 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
       const bool track = warn && !in.labelWarned && in.doneLabels.size() < kMaxTrackedLabels;
       if (track) in.doneLabels.insert(pending.label);
       if (!pending.empty()) {
-        in.ready.push_back(std::move(pending));
-        pending = ChromBatch{};
+        in.ready = std::move(pending);
+        pending = std::move(in.spare);
+        pending.clear();
       }
       pending.label = run.label;
       countLabel(pending.label);
@@ -450,7 +500,8 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
     }
     if (warn && !in.positionWarned) {
       int64_t at = run.firstDecrease;
-      if (!pending.empty() && !run.kept.empty() && run.kept.Lvec.front() < pending.Lvec.back())
+      if (!pending.empty() && run.keptEnd > run.keptBegin &&
+          st.kept.Lvec[run.keptBegin] < pending.Lvec.back())
         at = run.firstKeptLine;
       if (at) {
         in.positionWarned = true;
@@ -459,26 +510,34 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
                   << "; the input is not sorted by position (-sort yes orders it)\n";
       }
     }
-    appendRows(pending, run.kept);
+    appendRows(pending, st.kept, run.keptBegin, run.keptEnd);
   }
+  if (in.nextJoin == st.used) in.joining = nullptr;
 }
 
 bool AssocReader::nextRun(ChromBatch& batch) {
   if (!in_) return false;
   InputState& in = *in_;
-  while (in.ready.empty()) {
+  while (!in.ready) {
+    if (in.joining) {
+      joinRuns();
+      continue;
+    }
     // Batches finished before a read error are handed out first; the batch
     // the error cuts short is not.
     if (in.error != ReadError::None) return fail(in.error);
     if (!nextStretch()) {
       if (in.error != ReadError::None) continue;
       if (in.pending.empty()) return false;
-      in.ready.push_back(std::move(in.pending));
+      in.ready = std::move(in.pending);
       in.pending = ChromBatch{};
-      in.pending.label = in.ready.back().label;
+      in.pending.label = in.ready->label;
     }
   }
-  batch = std::move(in.ready.front());
-  in.ready.pop_front();
+  std::swap(batch, *in.ready);
+  // Rows a batch of a small chromosome (or a contig) may have.
+  constexpr size_t kSpareRows = 4096;
+  if (in.ready->Lvec.capacity() <= kSpareRows) in.spare = std::move(*in.ready);
+  in.ready.reset();
   return true;
 }

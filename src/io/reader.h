@@ -18,6 +18,8 @@
 #include "io/row_parser.h"
 #include "io/source_sizes.h"
 
+class ThreadStarter;
+
 struct ReadSettings {
   std::string separator = "\t";
   // Fields are separated by runs of blanks and tabs; leading and trailing ones
@@ -56,6 +58,8 @@ struct ReadSettings {
   size_t blockBytes = LineReader::kDefaultBlock;  // read at a time
   size_t maxLineBytes = LineReader::kMaxLine;     // longer lines end the input with an error
   size_t decodedBytes = SourceSizes{}.slotBytes;  // decoded bytes handed over at a time
+  // Starts the reading and decoding threads; null for the system.
+  const ThreadStarter* threadStarter = nullptr;
 };
 
 // The name that reads standard input.
@@ -128,13 +132,21 @@ class AssocReader {
   bool readNamedLayout(const std::string& header);
   bool nextRun(ChromBatch& batch);
   bool gatherSorted();
+  // The end of the lines is met here alone, whichever way they are read.
   bool nextStretch();
+  // A stretch of the lines parsed side by side (InputState::chunks), or of
+  // those parsed by this thread; false when no line is left.
+  bool nextPiece();
+  bool nextLines();
   void merge(Stretch& s, int64_t lineBase);
+  void joinRuns();
+  // The warning when reading threads were refused.
+  void threadsRefused();
   // The strengths of a stretch's counted rows to the sink.
   void takeStrengths(const Stretch& st);
   // Every line is parsed: the strengths counted by short text go to the
-  // sink. False, as nextStretch() then returns.
-  bool endOfLines();
+  // sink, once, whatever stretch was the last and whether it kept a row.
+  void endOfLines();
 
   const ReadSettings& s_;
   std::ostream& warnings_;

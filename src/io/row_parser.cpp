@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -93,11 +92,8 @@ void InputCounts::addOtherTest(std::string_view test) {
 }
 
 void Stretch::clear() {
-  for (size_t i = 0; i < used; ++i) {
-    runs[i].kept.clear();
-    runs[i].firstKeptLine = runs[i].firstDecrease = 0;
-  }
   used = 0;
+  kept.clear();
   counts = InputCounts{};
   counted.clear();
   shortAbove.clear();
@@ -164,7 +160,7 @@ RowParser::RowParser(const InputLayout& layout, double inlimit)
       }
     } else {
       if (idLater_) idSplit_.locate(line, readableEnd, f);
-      keep(*run, pos, strength, f, lineNo);
+      keep(*run, pos, strength, f, lineNo, s.kept);
       ++counts.kept;
       if (counting_) s.counted.push_back(strength);
       return;
@@ -244,13 +240,15 @@ RowRun& RowParser::startRun(std::string_view label, int64_t lineNo, Stretch& s) 
   RowRun& run = s.runs[s.used++];
   run.label.assign(label);
   run.firstLine = lineNo;
+  run.firstKeptLine = run.firstDecrease = 0;
+  run.keptBegin = run.keptEnd = s.kept.size();
   return run;
 }
 
-void RowParser::keep(RowRun& run, int32_t pos, double strength, const RowFields& f,
-                     int64_t lineNo) const {
-  ChromBatch& kept = run.kept;
-  if (kept.empty()) {
+// The run is the stretch's last: its kept rows end the stretch's.
+void RowParser::keep(RowRun& run, int32_t pos, double strength, const RowFields& f, int64_t lineNo,
+                     ChromBatch& kept) const {
+  if (run.keptEnd == run.keptBegin) {
     run.firstKeptLine = lineNo;
   } else if (run.firstDecrease == 0 && pos < kept.Lvec.back()) {
     run.firstDecrease = lineNo;
@@ -259,18 +257,12 @@ void RowParser::keep(RowRun& run, int32_t pos, double strength, const RowFields&
   kept.Svec.push_back(strength);
   kept.ptext.push(f.pvalue);
   if (layout_.keepIds) kept.ids.push(f.id);
+  run.keptEnd = kept.size();
 }
 
-void appendRows(ChromBatch& to, ChromBatch& from) {
-  if (to.empty()) {
-    std::swap(to.Lvec, from.Lvec);
-    std::swap(to.Svec, from.Svec);
-    std::swap(to.ptext, from.ptext);
-    std::swap(to.ids, from.ids);
-    return;
-  }
-  to.Lvec.insert(to.Lvec.end(), from.Lvec.begin(), from.Lvec.end());
-  to.Svec.insert(to.Svec.end(), from.Svec.begin(), from.Svec.end());
-  to.ptext.append(from.ptext);
-  to.ids.append(from.ids);
+void appendRows(ChromBatch& to, const ChromBatch& from, size_t begin, size_t end) {
+  to.Lvec.insert(to.Lvec.end(), from.Lvec.begin() + begin, from.Lvec.begin() + end);
+  to.Svec.insert(to.Svec.end(), from.Svec.begin() + begin, from.Svec.begin() + end);
+  to.ptext.append(from.ptext, begin, end);
+  if (from.ids.size()) to.ids.append(from.ids, begin, end);
 }

@@ -90,13 +90,19 @@ struct RowRun {
   // The first kept row whose position is below the kept one before it in
   // this run; 0 when none.
   int64_t firstDecrease = 0;
-  ChromBatch kept;  // its kept rows (the label is above)
+  // Its kept rows: [keptBegin, keptEnd) of the stretch's kept rows.
+  size_t keptBegin = 0, keptEnd = 0;
 };
 
 // The rows of a stretch of lines. Runs are reused from stretch to stretch.
 struct Stretch {
   std::vector<RowRun> runs;  // the first `used` hold this stretch's runs
   size_t used = 0;
+  // The kept rows of all its runs, in line order (the label unused). One set
+  // of columns whose room is kept from stretch to stretch: a stretch of many
+  // short runs (a label per row) takes no memory per run, and its reading
+  // thread allocates nothing for them.
+  ChromBatch kept;
   InputCounts counts;  // firstLine numbered within the stretch; labels unused
   // With InputLayout::countStrengths, in line order, the strengths of the
   // rows kept and of those not kept only for lying above the inclusion limit
@@ -169,7 +175,8 @@ class RowParser {
   bool isMissingAny(std::string_view field) const;
   bool vcfValue(RowFields& f) const;
   RowRun& startRun(std::string_view label, int64_t lineNo, Stretch& s) const;
-  void keep(RowRun& run, int32_t pos, double strength, const RowFields& f, int64_t lineNo) const;
+  void keep(RowRun& run, int32_t pos, double strength, const RowFields& f, int64_t lineNo,
+            ChromBatch& kept) const;
 
   const InputLayout& layout_;
   // The marker name is looked for only in kept rows when a row that has the
@@ -184,5 +191,5 @@ class RowParser {
   mutable std::atomic<bool> shortsApart_{false};
 };
 
-// Appends the kept rows of from to to.
-void appendRows(ChromBatch& to, ChromBatch& from);
+// Appends rows [begin, end) of from to to.
+void appendRows(ChromBatch& to, const ChromBatch& from, size_t begin, size_t end);

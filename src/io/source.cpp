@@ -123,10 +123,12 @@ ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes)
   return sourceOnFd(fd, sizes);
 }
 
-ByteSourcePtr openStandardInput() {
+ByteSourcePtr openStandardInput(const ThreadStarter* starter) {
   const int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return nullptr;
-  return sourceOnFd(fd, SourceSizes{});
+  SourceSizes sizes;
+  sizes.threadStarter = starter;
+  return sourceOnFd(fd, sizes);
 }
 
 ByteSourcePtr openSource(const std::string& path, int threads) {

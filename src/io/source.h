@@ -14,6 +14,8 @@
 
 #include "io/decompress.h"
 
+class ThreadStarter;
+
 // Bytes after the end of the data handed out that may be read (their
 // contents mean nothing): a row scanner can then look at whole blocks past a
 // short line's end.
@@ -38,6 +40,10 @@ class PieceSource {
   virtual ~PieceSource() = default;
   // Pieces k and k + slots() are never out at the same time.
   virtual size_t slots() const = 0;
+  // The most threads the source has buffers for; fewer than asked when the
+  // memory for as many could not be had (threadsCut()).
+  virtual size_t threads() const = 0;
+  virtual bool threadsCut() const { return false; }
   // The next piece, made; waits until one can be taken. False once the last
   // one has been taken, or after stop().
   virtual bool take(Piece& piece) = 0;
@@ -84,6 +90,9 @@ class ByteSource {
   InputFormat format() const { return format_; }
   // Compressed in a format this build has no decoder for.
   bool lacksDecoder() const { return noDecoder_; }
+  // The source's decoding thread was refused: the reader decodes as it
+  // reads, and a BGZF file is read as a stream.
+  bool threadRefused() const { return threadRefused_; }
 
  protected:
   ByteSource(int fd, InputFormat format) : fd_(fd), format_(format) {}
@@ -101,6 +110,7 @@ class ByteSource {
   InputFormat format_;
   bool failed_ = false;
   bool noDecoder_ = false;
+  bool threadRefused_ = false;
   std::string why_;
 };
 
@@ -109,8 +119,9 @@ using ByteSourcePtr = std::unique_ptr<ByteSource>;
 // nullptr when the file cannot be opened (errno tells why). A plain file or
 // a BGZF file is read in pieces by that many threads.
 ByteSourcePtr openSource(const std::string& path, int threads = 1);
-// Standard input, plain or compressed as a file would be.
-ByteSourcePtr openStandardInput();
+// Standard input, plain or compressed as a file would be; a decoding thread
+// is started by starter (the system when null).
+ByteSourcePtr openStandardInput(const ThreadStarter* starter = nullptr);
 
 // Reads from fd, retrying when interrupted: the count, or -1.
 long readFd(int fd, void* buf, size_t cap);

@@ -7,6 +7,8 @@
 
 #include "io/source.h"
 
+class ThreadStarter;
+
 struct SourceSizes {
   size_t readBlock = size_t{1} << 20;  // compressed bytes per read()
   size_t slotBytes = size_t{1} << 20;  // decoded bytes per hand-over buffer
@@ -21,6 +23,10 @@ struct SourceSizes {
   // its own: for a reader that does little with each byte, where handing
   // the bytes from one core to another costs more than it saves.
   bool decodeInCaller = false;
+  // Starts the source's threads; null for the system. A decoding thread
+  // that is refused leaves the decoding to the reader (as decodeInCaller),
+  // and a BGZF file is then read as a stream.
+  const ThreadStarter* threadStarter = nullptr;
 };
 
 ByteSourcePtr openSourceSized(const std::string& path, const SourceSizes& sizes);

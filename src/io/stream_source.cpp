@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <system_error>
+
+#include "base/thread_start.h"
 
 StreamSource::StreamSource(int fd, InputFormat format, std::unique_ptr<Decoder> decoder,
                            std::string head, const SourceSizes& sizes, bool hugeBuffers)
@@ -30,14 +31,15 @@ void StreamSource::stopAll() {
   readyCv_.notify_all();
 }
 
-bool StreamSource::makeSlots(size_t packedBytes) {
+bool StreamSource::makeSlots(size_t packedBytes, bool failWithout) {
   slots_.resize(sizes_.slots);
   const size_t slotStride = (sizes_.slotBytes + kReadPadding + 63) / 64 * 64;
   try {
     slotMemory_ = PageBuffer(slotStride * slots_.size(), hugeBuffers_);
     if (packedBytes > 0) packedMemory_ = PageBuffer(packedBytes * slots_.size(), hugeBuffers_);
   } catch (const std::bad_alloc&) {
-    fail("not enough memory for the decoding buffers");
+    slotMemory_ = PageBuffer();
+    if (failWithout) fail("not enough memory for the decoding buffers");
     return false;
   }
   for (size_t i = 0; i < slots_.size(); ++i) {
@@ -49,16 +51,14 @@ bool StreamSource::makeSlots(size_t packedBytes) {
 
 bool StreamSource::start() {
   if (slots_.empty() && !makeSlots(0)) return false;
-  if (sizes_.decodeInCaller) {
-    beginStream(std::vector<unsigned char>(head_.begin(), head_.end()), false);
+  if (!sizes_.decodeInCaller &&
+      startThread(sizes_.threadStarter, worker_, [this] { decodeAhead(); }))
     return true;
-  }
-  try {
-    worker_ = std::thread(&StreamSource::decodeAhead, this);
-  } catch (const std::system_error&) {
-    fail("cannot start the decoding thread");
-    return false;
-  }
+  // Without a thread of its own (none wanted, or none could be started) the
+  // reader decodes as it reads.
+  threadRefused_ = !sizes_.decodeInCaller;
+  sizes_.decodeInCaller = true;
+  beginStream(std::vector<unsigned char>(head_.begin(), head_.end()), false);
   return true;
 }
 

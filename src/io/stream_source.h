@@ -26,8 +26,9 @@ class StreamSource : public ByteSource {
   StreamSource(int fd, InputFormat format, std::unique_ptr<Decoder> decoder, std::string head,
                const SourceSizes& sizes, bool hugeBuffers);
   ~StreamSource() override;
-  // Starts the decoding thread (none when the caller decodes); false (and
-  // failed) when it cannot start.
+  // Starts the decoding thread (none when the caller decodes, or when it is
+  // refused: the caller then decodes); false (and failed) without the memory
+  // for its buffers.
   bool start();
   bool inPlace() const override { return true; }
 
@@ -47,8 +48,8 @@ class StreamSource : public ByteSource {
   };
 
   // The buffers, slotBytes each (and packedBytes of compressed members when
-  // not 0). False (and failed) without the memory.
-  bool makeSlots(size_t packedBytes);
+  // not 0). False without the memory (and failed when failWithout).
+  bool makeSlots(size_t packedBytes, bool failWithout = true);
   // The decoding thread's work.
   virtual void decodeAhead();
   // Decodes one stream after the other into slot after slot: first the bytes

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/gene.h"
+
 // strength = -log10 p of a marker read
 struct PlotPoint {
   int32_t pos;
@@ -143,17 +145,9 @@ struct PlotPanel {
   size_t windowGenes = 0;
 };
 
-// A gene as the annotation hands it to the picture; its texts are only
-// viewed while it is offered.
-struct GeneView {
-  std::string_view name;
-  int64_t start, end;  // 1-based, inclusive
-  char strand;
-  std::string_view type;
-};
-
 // What the picture asks the annotation about the peaks of one batch
-// (-genes).
+// (-genes). A gene is offered as the annotation's GeneView: its texts are
+// only viewed while it is offered.
 class PlotGenes {
  public:
   virtual ~PlotGenes() = default;

@@ -24,13 +24,20 @@ Gene gene(std::string name, int64_t start, int64_t end, char strand = '+',
   return g;
 }
 
+// The index of genes made by hand.
+GeneIndex indexOf(const std::vector<Gene>& genes) {
+  GeneTable table;
+  for (const Gene& g : genes) table.add(g);
+  return GeneIndex(std::move(table));
+}
+
 std::string nearestText(const GeneIndex& index, const std::string& label, int64_t pos) {
   const GeneIndex::Nearest n = index.nearest(index.chromosome(label), pos);
-  return n.gene ? n.gene->name + " " + std::to_string(n.distance) : ".";
+  return n.gene ? std::string(n.gene->name) + " " + std::to_string(n.distance) : ".";
 }
 
 std::string inRange(const GeneIndex& index, const std::string& label, int64_t from, int64_t to) {
-  std::vector<const Gene*> genes;
+  std::vector<GeneView> genes;
   index.genesIn(index.chromosome(label), from, to, genes);
   return joinGeneNames(genes);
 }
@@ -97,15 +104,15 @@ TEST(GeneIndex, NearestGene) {
        "A 45"},
   };
   for (const Case& c : cases) {
-    const GeneIndex index(c.genes);
+    const GeneIndex index = indexOf(c.genes);
     EXPECT_EQ(nearestText(index, "1", c.pos), c.want) << c.what;
   }
 }
 
 TEST(GeneIndex, GenesInRange) {
-  const GeneIndex index({gene("D", 5000, 6000), gene("L", 100, 100000), gene("B", 200, 300, '-'),
-                         gene("A", 200, 300), gene("C", 900, 1000), gene("E", 200000, 200100),
-                         gene("B", 5500, 5600)});
+  const GeneIndex index = indexOf(
+      {gene("D", 5000, 6000), gene("L", 100, 100000), gene("B", 200, 300, '-'), gene("A", 200, 300),
+       gene("C", 900, 1000), gene("E", 200000, 200100), gene("B", 5500, 5600)});
   struct Case {
     int64_t from, to;
     const char* want;
@@ -122,7 +129,7 @@ TEST(GeneIndex, GenesInRange) {
 }
 
 TEST(GeneIndex, PeakColumns) {
-  const GeneIndex index({gene("A", 100, 200), gene("B", 400, 500, '-')});
+  const GeneIndex index = indexOf({gene("A", 100, 200), gene("B", 400, 500, '-')});
   const PeakGenes p = peakGenes(index, index.chromosome("chr1"), 320, 250, 450);
   EXPECT_TRUE(p.known);
   EXPECT_EQ(p.nearest, "B");
@@ -171,12 +178,12 @@ TEST(GeneIndex, ChromosomeLabels) {
   for (const Case& c : cases) {
     std::vector<Gene> genes;
     for (const std::string& label : c.annotation) genes.push_back(gene("G", 1, 2, '+', label));
-    const GeneIndex index(genes);
+    const GeneIndex index = indexOf(genes);
     const int chrom = index.chromosome(c.input);
     EXPECT_EQ(chrom == GeneIndex::kNoChromosome ? "." : index.label(chrom), c.want)
         << c.input << " in " << c.annotation.front() << "...";
   }
-  const GeneIndex index({gene("A", 1, 2, '+', "chr1")});
+  const GeneIndex index = indexOf({gene("A", 1, 2, '+', "chr1")});
   EXPECT_TRUE(anyLabelKnown(index, {"5", "1"}));
   EXPECT_FALSE(anyLabelKnown(index, {"5", "X"}));
   EXPECT_FALSE(anyLabelKnown(index, {}));
@@ -190,9 +197,9 @@ TEST(GeneIndex, SameAnswersFromEveryLayout) {
   all.all = true;
   std::vector<std::string> answers;
   for (const char* file : {"genes.gtf", "genes.gff3", "genes.bed", "genes.gtf.gz"}) {
-    const GenesFile f = readGenesFile(dir + file, file, all);
+    GenesFile f = readGenesFile(dir + file, file, all);
     ASSERT_EQ(f.error, "") << file;
-    const GeneIndex index(f.genes);
+    const GeneIndex index(std::move(f.genes));
     EXPECT_EQ(index.size(), 10u);
     std::string a;
     for (const char* label : {"1", "chr1", "23", "X", "MT", "2"})
@@ -204,27 +211,42 @@ TEST(GeneIndex, SameAnswersFromEveryLayout) {
   EXPECT_NE(answers[0].find("NOC2L 0;SAMD11,NOC2L"), std::string::npos) << answers[0];
 }
 
-// Against a scan of every gene, on random genes of every length.
+// Against a scan of every gene, on random genes of every length: small
+// annotations of one chromosome, and large ones whose chromosomes come
+// mixed in file order, sorted where they lie across many chunks of genes.
 TEST(GeneIndex, SameAsScanningEveryGene) {
   uint64_t state = 12345;
   auto next = [&state](uint64_t n) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return (state >> 33) % n;
   };
-  for (int round = 0; round < 20; ++round) {
+  struct Round {
+    int genes;        // 0: from 1 to 300
+    int chromosomes;  // labels 1, 2, ...
+    int64_t span;     // where genes start
+  };
+  std::vector<Round> rounds(20, Round{0, 1, 100000});
+  rounds.push_back({40000, 3, 4000000});
+  rounds.push_back({70000, 2, 100000});
+  for (const Round& round : rounds) {
+    const auto label = [&] {
+      return round.chromosomes == 1 ? std::string("1")
+                                    : std::to_string(1 + next(round.chromosomes));
+    };
     std::vector<Gene> genes;
-    const int n = 1 + static_cast<int>(next(300));
+    const int n = round.genes > 0 ? round.genes : 1 + static_cast<int>(next(300));
     for (int i = 0; i < n; ++i) {
-      const int64_t start = 1 + static_cast<int64_t>(next(100000));
+      const int64_t start = 1 + static_cast<int64_t>(next(round.span));
       const int64_t len =
           next(10) == 0 ? static_cast<int64_t>(next(50000)) : static_cast<int64_t>(next(2000));
       genes.push_back(
           gene(std::string(1, static_cast<char>('A' + next(6))) + std::to_string(next(5)), start,
-               start + len, next(2) ? '+' : '-'));
+               start + len, next(2) ? '+' : '-', label()));
     }
-    const GeneIndex index(genes);
+    const GeneIndex index = indexOf(genes);
     for (int q = 0; q < 200; ++q) {
-      const int64_t pos = static_cast<int64_t>(next(160000));
+      const std::string chrom = label();
+      const int64_t pos = static_cast<int64_t>(next(round.span * 16 / 10));
       // The nearest by scanning.
       const Gene* best = nullptr;
       int64_t bestD = 0;
@@ -236,6 +258,7 @@ TEST(GeneIndex, SameAsScanningEveryGene) {
         return a > pos ? a - pos : pos - a;
       };
       for (const Gene& g : genes) {
+        if (g.chrom != chrom) continue;
         const auto key = std::make_tuple(dist(g), anchorD(g), g.name, g.start, g.end);
         if (!best ||
             key < std::make_tuple(bestD, anchorD(*best), best->name, best->start, best->end)) {
@@ -243,8 +266,8 @@ TEST(GeneIndex, SameAsScanningEveryGene) {
           bestD = dist(g);
         }
       }
-      const GeneIndex::Nearest got = index.nearest(index.chromosome("1"), pos);
-      ASSERT_NE(got.gene, nullptr);
+      const GeneIndex::Nearest got = index.nearest(index.chromosome(chrom), pos);
+      ASSERT_TRUE(got.gene.has_value());
       EXPECT_EQ(got.distance, bestD) << pos;
       EXPECT_EQ(std::tie(got.gene->name, got.gene->start, got.gene->end),
                 std::tie(best->name, best->start, best->end))
@@ -254,19 +277,20 @@ TEST(GeneIndex, SameAsScanningEveryGene) {
       const int64_t to = pos + static_cast<int64_t>(next(5000));
       std::vector<const Gene*> want;
       for (const Gene& g : genes)
-        if (g.start <= to && g.end >= pos) want.push_back(&g);
+        if (g.chrom == chrom && g.start <= to && g.end >= pos) want.push_back(&g);
       std::stable_sort(want.begin(), want.end(), [](const Gene* a, const Gene* b) {
         return std::tie(a->start, a->name) < std::tie(b->start, b->name);
       });
-      std::vector<const Gene*> in;
-      index.genesIn(index.chromosome("1"), pos, to, in);
+      std::vector<GeneView> in;
+      index.genesIn(index.chromosome(chrom), pos, to, in);
       ASSERT_EQ(in.size(), want.size()) << pos << ".." << to;
       for (size_t i = 0; i < in.size(); ++i) {
-        EXPECT_EQ(std::tie(in[i]->start, in[i]->name), std::tie(want[i]->start, want[i]->name));
-        EXPECT_LE(in[i]->start, to);
-        EXPECT_GE(in[i]->end, pos);
+        EXPECT_EQ(std::tie(in[i].start, in[i].name), std::tie(want[i]->start, want[i]->name));
+        EXPECT_EQ(in[i].chrom, chrom);
+        EXPECT_LE(in[i].start, to);
+        EXPECT_GE(in[i].end, pos);
       }
-      EXPECT_EQ(index.countIn(index.chromosome("1"), pos, to), want.size()) << pos << ".." << to;
+      EXPECT_EQ(index.countIn(index.chromosome(chrom), pos, to), want.size()) << pos << ".." << to;
 
       // Offered one at a time: each answer passes over the genes starting
       // before the start it names, or stops.
@@ -277,9 +301,10 @@ TEST(GeneIndex, SameAsScanningEveryGene) {
         const int64_t s = skips[k % skips.size()];
         return s == GeneIndex::kNoMore ? s : start + s;
       };
-      std::vector<const Gene*> offered, expected;
-      index.visitIn(index.chromosome("1"), pos, to, [&](const Gene& g) {
-        offered.push_back(&g);
+      std::vector<GeneView> offered;
+      std::vector<const Gene*> expected;
+      index.visitIn(index.chromosome(chrom), pos, to, [&](const GeneView& g) {
+        offered.push_back(g);
         return answer(offered.size() - 1, g.start);
       });
       int64_t least = std::numeric_limits<int64_t>::min();
@@ -291,7 +316,7 @@ TEST(GeneIndex, SameAsScanningEveryGene) {
       }
       ASSERT_EQ(offered.size(), expected.size()) << pos << ".." << to;
       for (size_t i = 0; i < offered.size(); ++i)
-        EXPECT_EQ(std::tie(offered[i]->start, offered[i]->name),
+        EXPECT_EQ(std::tie(offered[i].start, offered[i].name),
                   std::tie(expected[i]->start, expected[i]->name));
     }
   }

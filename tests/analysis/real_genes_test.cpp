@@ -51,12 +51,12 @@ TEST(RealGenes, HumanGeneLocations) {
   ASSERT_EQ(bed.status, 0) << bed.err;
   TempDir dir;
   writeFile(dir.file("genes.bed"), bed.out);
-  const GenesFile file = readGenesFile(dir.file("genes.bed"), "genes.bed", defaultGeneTypes());
+  GenesFile file = readGenesFile(dir.file("genes.bed"), "genes.bed", defaultGeneTypes());
   ASSERT_EQ(file.error, "");
   EXPECT_EQ(file.layout, GeneLayout::Bed);
   EXPECT_EQ(file.skippedLines, 0);
   EXPECT_GT(file.genes.size(), 20000u);
-  const GeneIndex index(file.genes);
+  const GeneIndex index(std::move(file.genes));
 
   struct Case {
     const char* label;
@@ -81,7 +81,7 @@ TEST(RealGenes, HumanGeneLocations) {
   }
   // Between BRCA1 (minus strand, ends at 43125364) and NBR2 (starts at 43125557).
   const GeneIndex::Nearest gap = index.nearest(index.chromosome("17"), 43125450);
-  ASSERT_NE(gap.gene, nullptr);
+  ASSERT_TRUE(gap.gene.has_value());
   EXPECT_EQ(gap.gene->name, "BRCA1");
   EXPECT_EQ(gap.distance, 86);
   EXPECT_EQ(index.chromosome("26"), index.chromosome("M"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bgzf_writer.h"
 #include "support/run_binary.h"
 #include "support/xml_check.h"
 
@@ -173,6 +174,75 @@ TEST(GenesRun, ErrorsStopTheRunBeforeAnyInput) {
       {"-file", dir.file("in.tsv"), "-genes", kGenes + "genes.gtf", "-gene-types", "a,,b"}));
   EXPECT_EQ(types.status, 1);
   EXPECT_NE(types.out.find("Incorrect gene-types\n"), std::string::npos) << types.out;
+}
+
+// An annotation that cannot be read gives the reason on standard error, as
+// an input does: the system's, the decoder's, or the line over the limit.
+TEST(GenesRun, ReadErrorsGiveTheirReason) {
+  TempDir dir;
+  writeFile(dir.file("in.tsv"), towersInput());
+  const std::string packed = bgzfOf(readFile(kGenes + "genes.gtf"), 4096);
+  writeFile(dir.file("cut.gtf.gz"), packed.substr(0, packed.size() / 2));
+  // Three gene lines, then one of 64 MiB and a byte, then another gene.
+  const std::string gene =
+      "chr1\tX\tgene\t100\t200\t.\t+\t.\tgene_id \"G1\"; gene_type \"protein_coding\";\n";
+  const std::string longLine =
+      gene + gene + gene + std::string((size_t{64} << 20) + 1, 'x') + "\n" + gene;
+  writeFile(dir.file("long.gtf"), longLine);
+  writeFile(dir.file("long.gtf.gz"), bgzfOf(longLine, 65280));
+  const struct {
+    std::string genes, reason;
+  } cases[] = {
+      {dir.file("missing.gtf"), "No such file or directory"},
+      {dir.path, "Is a directory"},
+      {dir.file("cut.gtf.gz"), "the gzip data end early (the file is cut short)"},
+      {dir.file("long.gtf"), "line 4 is longer than 64 MiB"},
+      {dir.file("long.gtf.gz"), "line 4 is longer than 64 MiB"},
+      {"/dev/zero", "line 1 is longer than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.genes);
+    const std::string out = dir.file("in.out");
+    const RunResult r =
+        runPeakloom(withColumns({"-file", dir.file("in.tsv"), "-out", out, "-genes", c.genes}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(loopOutput(r.out), "Cannot read genes file " + c.genes + "\n");
+    EXPECT_EQ(r.err, "Error: " + c.genes + ": " + c.reason + "\n");
+    EXPECT_FALSE(fileExists(out));
+  }
+}
+
+// A gene of the annotation costs a few dozen bytes beyond its name: a
+// million genes of short names, their chromosomes mixed in file order (so
+// that the index sorts them), add at most 64 bytes each and the bytes of
+// their names to the run's peak memory.
+TEST(GenesRun, AGeneCostsLittleBeyondItsName) {
+#if defined(PEAKLOOM_SANITIZED)
+  GTEST_SKIP() << "the sanitizer's own memory hides the run's";
+#endif
+  TempDir dir;
+  writeFile(dir.file("in.tsv"), towersInput());
+  constexpr long kGenes = 1000000;
+  std::string bed;
+  long nameBytes = 0;
+  for (long i = 0; i < kGenes; ++i) {
+    const std::string name = "g" + std::to_string(i);
+    nameBytes += static_cast<long>(name.size());
+    const long start = 1 + i / 22 * 20;
+    bed += "chr" + std::to_string(1 + i % 22) + "\t" + std::to_string(start) + "\t" +
+           std::to_string(start + 1) + "\t" + name + "\n";
+  }
+  writeFile(dir.file("g.bed"), bed);
+  const RunResult without = runPeakloom(
+      withColumns({"-file", dir.file("in.tsv"), "-out", dir.file("a.out"), "-threads", "1"}));
+  const RunResult with =
+      runPeakloom(withColumns({"-file", dir.file("in.tsv"), "-out", dir.file("b.out"), "-genes",
+                               dir.file("g.bed"), "-threads", "1"}));
+  ASSERT_EQ(without.status, 0) << without.out;
+  ASSERT_EQ(with.status, 0) << with.out;
+  const long added = (with.maxRssKib - without.maxRssKib) * 1024;
+  EXPECT_LE(added, 64 * kGenes + nameBytes)
+      << "bytes per gene beyond its name: " << (added - nameBytes) / kGenes;
 }
 
 TEST(GenesRun, Warnings) {

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/signals.h"
+#include "io/temp_files.h"
+#include "support/limited_threads.h"
 #include "support/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -264,4 +267,24 @@ TEST(Signals, UnfinishedOutputsAreRemovedAndTheStatusTellsTheSignal) {
       EXPECT_FALSE(fileExists(dir.file("slow.tsv.out" + suffix))) << suffix;
     }
   }
+}
+
+// Without a thread for the signals, they end the run as they always would:
+// none of them stays blocked, and a warning says what that means.
+TEST(Signals, NoWaitingThreadLeavesTheSignalsAsTheyWere) {
+  sigset_t before, after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  TempFiles temps;
+  const LimitedThreads none(0);
+  testing::internal::CaptureStderr();
+  {
+    const SignalCleanup cleanup(temps, &none);
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+      EXPECT_EQ(sigismember(&after, sig), sigismember(&before, sig)) << sig;
+  }
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("no thread for the signals could be started"),
+      std::string::npos);
+  EXPECT_EQ(none.asked(), 1u);
 }

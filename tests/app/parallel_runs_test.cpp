@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bgzf_writer.h"
 #include "support/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -196,5 +197,117 @@ TEST(ParallelLists, ThreadsTheSystemCannotStartAreDoneWithout) {
         << r.err;
     EXPECT_EQ(summaryLines(r.err), summaryLines(one.err));
     EXPECT_EQ(snapshot(dir.path), snapshot(oneDir.path));
+  }
+}
+
+namespace {
+
+// A run of args in a fresh folder holding the named files: the files it
+// wrote, and standard error without the warnings about refused threads,
+// which come in refusals.
+struct FolderRun {
+  RunResult r;
+  std::map<std::string, std::string> files;
+  int refusals = 0;
+};
+
+FolderRun runInFolder(const std::map<std::string, std::string>& inputs,
+                      const std::vector<std::string>& args, const std::string& limits = "") {
+  TempDir dir;
+  for (const auto& [name, bytes] : inputs) writeFile(dir.file(name), bytes);
+  FolderRun run;
+  if (limits.empty()) {
+    run.r = runPeakloom(args, dir.path);
+  } else {
+    std::vector<std::string> shell{"-c", limits + " && exec \"$0\" \"$@\"", PEAKLOOM_BIN};
+    shell.insert(shell.end(), args.begin(), args.end());
+    run.r = runBinary("/bin/bash", shell, dir.path);
+  }
+  std::string err;
+  for (const std::string& line : splitLines(run.r.err)) {
+    if (line.find(" threads could be started to read ") != std::string::npos)
+      ++run.refusals;
+    else
+      err += line + "\n";
+  }
+  run.r.err = err;
+  run.files = snapshot(dir.path);
+  for (const auto& input : inputs) run.files.erase(input.first);
+  return run;
+}
+
+// Rows of the generator: a file of several 1 MiB chunks, and its BGZF form.
+std::string generatedRows(int rows) {
+  TempDir dir;
+  const RunResult g = runBinary(PEAKLOOM_GEN_BIN, {"--rows", std::to_string(rows), "--loci", "4",
+                                                   "--out", dir.file("gen.tsv")});
+  EXPECT_EQ(g.status, 0) << g.err;
+  return readFile(dir.file("gen.tsv"));
+}
+
+}  // namespace
+
+// Far more threads than a small file has pieces: a thread for each piece,
+// the same files and messages as one thread (single inputs and a list).
+TEST(ParallelLists, ThreadsBeyondTheWorkOfSmallFiles) {
+  const std::string text = readFile(kFixtures + "sim.tsv");
+  const std::map<std::string, std::string> inputs{{"a.tsv", text},
+                                                  {"b.bgz", bgzfOf(text, 4096)},
+                                                  {"c.gz", readFile(kFixtures + "sim.tsv.gz")},
+                                                  {"list", "a.tsv\nb.bgz\nc.gz\n"}};
+  for (const char* input : {"a.tsv", "b.bgz", "c.gz"}) {
+    SCOPED_TRACE(input);
+    const FolderRun one = runInFolder(inputs, withSimColumns({"-file", input, "-threads", "1"}));
+    ASSERT_EQ(one.r.status, 0) << one.r.out << one.r.err;
+    const FolderRun many =
+        runInFolder(inputs, withSimColumns({"-file", input, "-threads", "50000"}));
+    EXPECT_EQ(many.r.status, 0) << many.r.out << many.r.err;
+    EXPECT_EQ(many.r.err, one.r.err);
+    EXPECT_EQ(many.refusals, 0);
+    EXPECT_TRUE(many.files == one.files);
+  }
+  const FolderRun one = runInFolder(inputs, withSimColumns({"-list", "list", "-threads", "1"}));
+  ASSERT_EQ(one.r.status, 0) << one.r.out << one.r.err;
+  const FolderRun many =
+      runInFolder(inputs, withSimColumns({"-list", "list", "-threads", "50000"}));
+  EXPECT_EQ(many.r.status, 0) << many.r.out << many.r.err;
+  EXPECT_EQ(many.r.err, one.r.err);
+  EXPECT_TRUE(many.files == one.files);
+}
+
+// Reading threads the system cannot start: the input is read by those it
+// started, or by the reader alone, with a warning; the same files. A BGZF
+// file whose buffers for a thousand threads do not fit the address space
+// is read by fewer.
+TEST(ParallelLists, ReadingThreadsTheSystemCannotStartAreDoneWithout) {
+#if defined(PEAKLOOM_SANITIZED)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+  const std::string text = generatedRows(100000);
+  ASSERT_GT(text.size(), size_t{4} << 20);
+  const std::map<std::string, std::string> inputs{{"a.tsv", text}, {"b.bgz", bgzfOf(text, 65280)}};
+  struct Case {
+    const char* threads;
+    // Each thread's stack takes a gibibyte of an address space of three:
+    // only a few threads can be started.
+    const char* limits;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"8", "ulimit -s 1000000 && ulimit -v 3000000", true},
+      {"1000", "ulimit -v 4000000", false},
+  };
+  for (const char* input : {"a.tsv", "b.bgz"}) {
+    const FolderRun one = runInFolder(inputs, withSimColumns({"-file", input, "-threads", "1"}));
+    ASSERT_EQ(one.r.status, 0) << one.r.out << one.r.err;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(input) + " " + c.threads + " " + c.limits);
+      const FolderRun r =
+          runInFolder(inputs, withSimColumns({"-file", input, "-threads", c.threads}), c.limits);
+      EXPECT_EQ(r.r.status, 0) << r.r.out << r.r.err;
+      EXPECT_EQ(r.r.err, one.r.err);
+      EXPECT_EQ(r.refusals, c.refused ? 1 : 0);
+      EXPECT_TRUE(r.files == one.files);
+    }
   }
 }

@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "stats/inflation.h"
 #include "support/bgzf_writer.h"
+#include "support/qq_trials.h"
 #include "support/run_binary.h"
 #include "support/xml_check.h"
 
 namespace {
 
 constexpr int kRows = 150000;  // more than the tally keeps as they come, over a MB of text
+// Trial inputs: many rows after those the tally keeps as they come, 1.8 MB of text.
+constexpr int kTrialRows = 100000;
 
 // Uniform p-values from a fixed generator, the same on every platform.
 std::vector<double> uniformP(int n) {
@@ -43,18 +45,6 @@ std::vector<double> inflated(const std::vector<double>& p, double factor) {
   return out;
 }
 
-// lambda GC straight from its definition, with 4 decimals.
-std::string directLambda(const std::vector<double>& p) {
-  std::vector<double> q;
-  for (double v : p) q.push_back(chiSquare(v));
-  std::sort(q.begin(), q.end());
-  const size_t n = q.size();
-  const double median = n % 2 ? q[n / 2] : (q[n / 2 - 1] + q[n / 2]) / 2;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", median / kChiSquareMedian);
-  return buf;
-}
-
 // Rows "chrom<TAB>position<TAB>value" over three chromosomes, each value
 // written exactly.
 std::string rowsOf(const std::vector<double>& values) {
@@ -74,12 +64,21 @@ struct QqRun {
   std::string summary, lambda, rows, qqSvg;
 };
 
-QqRun runQq(const TempDir& dir, const std::string& input, std::vector<std::string> extra = {}) {
-  std::vector<std::string> args =
-      withColumns({"-file", dir.file(input), "-out", dir.file(input + ".out"), "-qq", "yes"});
+// A run on input with -qq yes, its outputs beside it; on standard input, the
+// input given there and the outputs named after it all the same.
+QqRun runQq(const TempDir& dir, const std::string& input, std::vector<std::string> extra = {},
+            bool standardInput = false) {
+  std::vector<std::string> args = withColumns({"-file", standardInput ? "-" : dir.file(input),
+                                               "-out", dir.file(input + ".out"), "-qq", "yes"});
   args.insert(args.end(), extra.begin(), extra.end());
   QqRun q;
-  q.r = runPeakloom(args);
+  if (standardInput) {
+    std::string command = PEAKLOOM_BIN;
+    for (const std::string& a : args) command += " '" + a + "'";
+    q.r = runBinary("/bin/bash", {"-c", command + " < '" + dir.file(input) + "'"});
+  } else {
+    q.r = runPeakloom(args);
+  }
   const std::vector<std::string> lines = summaryLines(q.r.err);
   if (!lines.empty()) q.summary = lines.front();
   q.lambda = summaryField(q.summary, "lambda_gc");
@@ -132,7 +131,7 @@ TEST(QqRun, LambdaOfUniformInflatedLog10AndFilteredInputs) {
       continue;
     }
     EXPECT_NEAR(std::stod(q.lambda), c.near, c.near * kSpread) << c.name;
-    EXPECT_EQ(q.lambda, directLambda(c.log10p ? p : *c.values)) << c.name;
+    EXPECT_EQ(q.lambda, exactLambda(c.log10p ? p : *c.values)) << c.name;
     // The heading names the input and its lambda; the points and the band are drawn.
     const std::vector<const XmlElement*> title = doc.find("text", "title");
     ASSERT_EQ(title.size(), 1u);
@@ -217,5 +216,69 @@ TEST(QqRun, SameOutputsAtEveryThreadCount) {
       else
         EXPECT_EQ(all, first) << input << " threads " << threads;
     }
+  }
+}
+
+// qq_rows and lambda_gc of the summary line against a count and a median of
+// the test's own, for every form of the input, standard input too, at 1, 2
+// and 6 threads: also when the last batch keeps no row, when the last rows
+// are all above the limit, when no row is kept and when the rows come in
+// random order.
+class QqRunForms : public ::testing::TestWithParam<QqShape> {};
+
+TEST_P(QqRunForms, RowsAndLambdaOfEveryFormAtEveryThreadCount) {
+  const QqTrial trial = qqTrial(GetParam(), kTrialRows);
+  const std::string rows = std::to_string(trial.counted.size());
+  const std::string lambda = exactLambda(trial.counted);
+  TempDir dir;
+  struct Form {
+    const char* name;
+    std::string bytes;
+    bool standardInput = false;
+  };
+  std::vector<Form> forms = {{"plain", trial.text},
+                             {"gzip", gzipMemberOf(trial.text)},
+                             {"bgzip", bgzfOf(trial.text, 65536)},
+                             {"stdin", trial.text, true}};
+#if defined(PEAKLOOM_HAVE_ZSTD)
+  forms.push_back({"zstd", zstdFrameOf(trial.text)});
+#endif
+  for (const Form& f : forms) {
+    writeFile(dir.file(f.name), f.bytes);
+    for (const char* threads : {"1", "2", "6"}) {
+      const QqRun q = runQq(dir, f.name, {"-threads", threads}, f.standardInput);
+      ASSERT_EQ(q.r.status, 0) << f.name << q.r.out << q.r.err;
+      EXPECT_EQ(q.rows, rows) << f.name << " threads " << threads;
+      EXPECT_EQ(q.lambda, lambda) << f.name << " threads " << threads;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, QqRunForms,
+                         ::testing::Values(QqShape::WeakTail, QqShape::WeakLastLabel,
+                                           QqShape::Shuffled, QqShape::AllAbove),
+                         [](const ::testing::TestParamInfo<QqShape>& info) {
+                           return qqTrial(info.param, 10).name;
+                         });
+
+// Copies of one input in a list, read side by side at -threads 4: each has
+// the rows and lambda of the input.
+TEST(QqRun, EveryInputOfAListCountsEveryRow) {
+  const QqTrial trial = qqTrial(QqShape::WeakLastLabel, kTrialRows);
+  TempDir dir;
+  std::string list;
+  for (const char* name : {"a", "b", "c"}) {
+    writeFile(dir.file(name), trial.text);
+    list += dir.file(name) + "\n";
+  }
+  writeFile(dir.file("list"), list);
+  const RunResult r =
+      runPeakloom(withColumns({"-list", dir.file("list"), "-qq", "yes", "-threads", "4"}));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<std::string> lines = summaryLines(r.err);
+  ASSERT_EQ(lines.size(), 3u) << r.err;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(summaryField(line, "qq_rows"), std::to_string(trial.counted.size())) << line;
+    EXPECT_EQ(summaryField(line, "lambda_gc"), exactLambda(trial.counted)) << line;
   }
 }

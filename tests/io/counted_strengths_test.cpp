@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "io/reader.h"
+#include "stats/inflation.h"
 #include "support/bgzf_writer.h"
+#include "support/qq_trials.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -36,18 +38,33 @@ ReadSettings columns() {
   return s;
 }
 
-Collect collect(const std::string& path, const ReadSettings& s, size_t freeAfter = SIZE_MAX) {
+// Reads the whole input, its strengths into sink.
+void readInto(const std::string& path, const ReadSettings& s, StrengthSink& sink) {
   std::ostringstream warnings;
   AssocReader reader(s, warnings);
-  Collect sink;
-  sink.freeAfter = freeAfter;
   reader.countInto(&sink);
   EXPECT_TRUE(reader.open(path));
   for (ChromBatch b; reader.next(b);) {
   }
   EXPECT_EQ(reader.error(), ReadError::None);
+}
+
+Collect collect(const std::string& path, const ReadSettings& s, size_t freeAfter = SIZE_MAX) {
+  Collect sink;
+  sink.freeAfter = freeAfter;
+  readInto(path, s, sink);
   return sink;
 }
+
+// The tally of -qq, fed as the run feeds it.
+struct TallySink : StrengthSink {
+  StrengthTally tally;
+  void take(const double* s, size_t n) override {
+    for (size_t i = 0; i < n; ++i) tally.add(s[i]);
+  }
+  bool orderFree() const override { return tally.orderFree(); }
+  void takeRepeated(double s, uint64_t count) override { tally.addRepeated(s, count); }
+};
 
 std::vector<double> counted(const std::string& path, const ReadSettings& s) {
   return collect(path, s).values;
@@ -223,3 +240,53 @@ TEST(CountedStrengths, OrderFreeSinkGetsTheSameValues) {
     EXPECT_EQ(v, sorted) << threads;
   }
 }
+
+// The tally fed by the reader counts every row that counts once, in every
+// form, at every thread count and cut between pieces, with -sort yes or
+// without: also when the last stretches of lines keep no row, when the last
+// batch keeps none, when no row is kept at all and when the rows come in
+// random order. Checked against a count and a median of its own.
+class TallyFromEveryForm : public ::testing::TestWithParam<QqShape> {};
+
+TEST_P(TallyFromEveryForm, RowsAndLambdaAreTheInputs) {
+  const QqTrial trial = qqTrial(GetParam(), 100000);
+  // Many rows come after those the tally keeps as they come.
+  ASSERT_GT(trial.counted.size(), StrengthTally::kWarmValues + 20000);
+  const std::string lambda = exactLambda(trial.counted);
+  TempDir dir;
+  struct Form {
+    const char* name;
+    std::string bytes;
+  };
+  std::vector<Form> forms = {{"plain", trial.text},
+                             {"gzip", gzipMemberOf(trial.text)},
+                             {"bgzip", bgzfOf(trial.text, 8192)}};
+#if defined(PEAKLOOM_HAVE_ZSTD)
+  forms.push_back({"zstd", zstdFrameOf(trial.text)});
+#endif
+  for (const Form& f : forms) {
+    writeFile(dir.file(f.name), f.bytes);
+    for (int threads : {1, 2, 6}) {
+      for (bool sort : {false, true}) {
+        ReadSettings s = columns();
+        s.readThreads = threads;
+        s.chunkBytes = 8192;
+        s.decodedBytes = 4096;
+        s.sort = sort;
+        TallySink sink;
+        readInto(dir.file(f.name), s, sink);
+        const std::string where =
+            std::string(f.name) + " threads " + std::to_string(threads) + (sort ? " sorted" : "");
+        EXPECT_EQ(sink.tally.rows(), trial.counted.size()) << where;
+        EXPECT_EQ(sink.tally.lambda().text(), lambda) << where;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TallyFromEveryForm,
+                         ::testing::Values(QqShape::WeakTail, QqShape::WeakLastLabel,
+                                           QqShape::Shuffled, QqShape::AllAbove),
+                         [](const ::testing::TestParamInfo<QqShape>& info) {
+                           return qqTrial(info.param, 10).name;
+                         });

@@ -34,13 +34,13 @@ using Place = std::tuple<std::string, int64_t, int64_t, char, std::string>;
 
 std::vector<Place> places(const GenesFile& f) {
   std::vector<Place> out;
-  for (const Gene& g : f.genes) out.emplace_back(g.chrom, g.start, g.end, g.strand, g.name);
+  for (const GeneView g : f.genes) out.emplace_back(g.chrom, g.start, g.end, g.strand, g.name);
   return out;
 }
 
 std::vector<std::string> names(const GenesFile& f) {
   std::vector<std::string> out;
-  for (const Gene& g : f.genes) out.push_back(g.name);
+  for (const GeneView g : f.genes) out.emplace_back(g.name);
   return out;
 }
 
@@ -409,7 +409,7 @@ TEST(GenesFile, DamagedLinesNeverGiveBrokenGenes) {
         parser.line(line);
       }
       const GenesFile f = parser.finish(fixture);
-      for (const Gene& g : f.genes) {
+      for (const GeneView g : f.genes) {
         EXPECT_FALSE(g.chrom.empty()) << fixture;
         EXPECT_FALSE(g.name.empty()) << fixture;
         EXPECT_GE(g.start, 1) << fixture << " " << g.name;

@@ -1,6 +1,6 @@
 // Plain files read in chunks on several threads give exactly what one thread
 // gives: the same batches, counts, warnings and errors, whatever the chunk
-// boundaries cut.
+// boundaries cut, and however many of the threads the system starts.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +10,7 @@
 #include "base/numtext.h"
 #include "io/reader.h"
 #include "support/bgzf_writer.h"
+#include "support/limited_threads.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -287,6 +288,98 @@ TEST(ParallelRead, BgzfLineLimitAndDamage) {
         s.readThreads = threads;
         s.decodedBytes = decoded;
         EXPECT_EQ(readAll(dir.file("damaged"), s), one) << threads << " " << decoded;
+      }
+    }
+  }
+}
+
+namespace {
+
+// The warnings about refused threads taken out of a reading's text; their
+// count in refusals.
+std::string withoutThreadWarnings(const std::string& text, int& refusals) {
+  std::string rest;
+  refusals = 0;
+  for (const std::string& line : splitLines(text)) {
+    if (line.find(" threads could be started to read ") != std::string::npos)
+      ++refusals;
+    else
+      rest += line + "\n";
+  }
+  return rest;
+}
+
+// Every form a reading thread can take pieces of, or a decoding thread
+// decode, with small pieces and members: many of them.
+struct ThreadedForm {
+  const char* name;
+  std::string bytes;
+  // The most threads it needs: one for each piece (a chunk; a slot of
+  // members, the end-of-file member's and the empty one after it too), and
+  // BGZF's packing thread or a stream's decoding thread.
+  size_t threads;
+};
+
+std::vector<ThreadedForm> threadedForms(const std::string& text, ReadSettings& s) {
+  // Chunks of 4 KiB after a first block of 64 bytes; a member per slot.
+  s.chunkBytes = 4096;
+  s.blockBytes = 64;
+  s.decodedBytes = 4096;
+  return {{"plain", text, text.size() / 4096 + 1},
+          {"bgzf", bgzfOf(text, 4096), text.size() / 4096 + 1 + 2 + 1},
+          {"gzip", readFile(kFixtures + "sim.tsv.gz"), 1},
+          {"zstd", readFile(kFixtures + "sim.tsv.zst"), 1}};
+}
+
+}  // namespace
+
+// Threads are started for pieces no thread has taken: however many are
+// asked for, a small file gets as many as it has pieces (a BGZF file one
+// more, which packs the members).
+TEST(ParallelRead, NoMoreThreadsThanPieces) {
+  const std::string text = readFile(kFixtures + "sim.tsv");
+  ReadSettings s = settings();
+  s.readThreads = 1;
+  const std::string one = readAll(kFixtures + "sim.tsv", s);
+  TempDir dir;
+  for (const ThreadedForm& form : threadedForms(text, s)) {
+    SCOPED_TRACE(form.name);
+    writeFile(dir.file("in"), form.bytes);
+    const LimitedThreads threads(100000);
+    s.threadStarter = &threads;
+    s.readThreads = 2000;
+    EXPECT_EQ(readAll(dir.file("in"), s), one);
+    EXPECT_LE(threads.asked(), form.threads);
+    EXPECT_EQ(threads.started(), threads.asked());
+  }
+}
+
+// When the system refuses threads, those it started read the file, or the
+// reader itself reads it when it started none (the decoding too); one
+// warning says how many could be started.
+TEST(ParallelRead, RefusedThreadsLeaveTheReadingToTheOthers) {
+  const std::string text = readFile(kFixtures + "sim.tsv");
+  ReadSettings s = settings();
+  s.readThreads = 1;
+  const std::string one = readAll(kFixtures + "sim.tsv", s);
+  TempDir dir;
+  for (const ThreadedForm& form : threadedForms(text, s)) {
+    writeFile(dir.file("in"), form.bytes);
+    for (int readThreads : {1, 3}) {
+      for (size_t limit : {0, 1, 2}) {
+        SCOPED_TRACE(std::string(form.name) + " threads " + std::to_string(readThreads) +
+                     " started " + std::to_string(limit));
+        const LimitedThreads threads(limit);
+        s.threadStarter = &threads;
+        s.readThreads = readThreads;
+        int refusals = 0;
+        EXPECT_EQ(withoutThreadWarnings(readAll(dir.file("in"), s), refusals), one);
+        const bool refused = threads.asked() > threads.started();
+        EXPECT_EQ(refusals, refused ? 1 : 0);
+        // Every form but a plain file read by one asks for a thread.
+        if (limit == 0 && (readThreads > 1 || form.name != std::string("plain"))) {
+          EXPECT_TRUE(refused);
+        }
       }
     }
   }

@@ -33,7 +33,8 @@ Parsed parse(int32_t idcolumn, bool whitespace, const std::vector<std::string>& 
   }
   Parsed p;
   for (size_t r = 0; r < s.used; ++r)
-    for (size_t i = 0; i < s.runs[r].kept.size(); ++i) p.ids.emplace_back(s.runs[r].kept.ids.at(i));
+    for (size_t i = s.runs[r].keptBegin; i < s.runs[r].keptEnd; ++i)
+      p.ids.emplace_back(s.kept.ids.at(i));
   p.kept = s.counts.kept;
   p.tooFew = s.counts.notKept[static_cast<int>(NotKept::TooFewFields)];
   p.aboveLimit = s.counts.notKept[static_cast<int>(NotKept::AboveLimit)];

@@ -47,7 +47,7 @@ class ListGenes : public PlotGenes {
     for (const TestGene& g : genes_) {
       if (g.start > to || g.end < from || (hints_ && g.start < least)) continue;
       ++offered;
-      least = offer(GeneView{g.name, g.start, g.end, g.strand, ""});
+      least = offer(GeneView{"chr1", g.start, g.end, g.strand, g.name, ""});
       if (hints_ && least == kNoMoreGenes) return;
     }
   }

@@ -1,6 +1,9 @@
 #include "support/bgzf_writer.h"
 
 #include <zlib.h>
+#if defined(PEAKLOOM_HAVE_ZSTD)
+#include <zstd.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
@@ -47,3 +50,29 @@ std::string bgzfOf(std::string_view text, size_t memberBytes) {
     out += bgzfBlockOf(text.substr(at, memberBytes));
   return out + bgzfBlockOf("");
 }
+
+std::string gzipMemberOf(std::string_view text) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  std::string out(deflateBound(&zs, static_cast<uLong>(text.size())) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int r = deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  if (r != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+#if defined(PEAKLOOM_HAVE_ZSTD)
+std::string zstdFrameOf(std::string_view text) {
+  std::string out(ZSTD_compressBound(text.size()), '\0');
+  const size_t n = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 3);
+  if (ZSTD_isError(n)) throw std::runtime_error("ZSTD_compress");
+  out.resize(n);
+  return out;
+}
+#endif
