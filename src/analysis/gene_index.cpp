@@ -92,6 +92,12 @@ GeneIndex::GeneIndex(GeneTable genes) : genes_(std::move(genes)) {
     }
     for (size_t k = c.leaves - 1; k >= 1; --k) tree[k] = std::max(tree[2 * k], tree[2 * k + 1]);
   }
+  ends_.resize(n);
+  for (size_t i = 0; i < n; ++i) ends_[i] = genes_.record(i).end;
+  for (const Chrom& c : chroms_) {
+    const auto first = ends_.begin() + static_cast<std::ptrdiff_t>(c.begin);
+    std::sort(first, first + static_cast<std::ptrdiff_t>(c.size));
+  }
 
   for (uint32_t id = 0; id < genes_.chromosomes(); ++id) {
     const std::string_view label = genes_.chromosome(id);
@@ -120,8 +126,8 @@ int GeneIndex::chromosome(std::string_view label) const {
   return find(aliased_, aliased(bare), [](std::string_view l) { return aliased(withoutChr(l)); });
 }
 
-size_t GeneIndex::startingBy(const Chrom& c, int64_t pos) const {
-  size_t lo = 0, count = c.size;
+size_t GeneIndex::startingBy(const Chrom& c, int64_t pos, size_t lo) const {
+  size_t count = c.size - lo;
   while (count > 0) {
     const size_t half = count / 2;
     if (gene(c, lo + half).start <= pos) {
@@ -177,6 +183,42 @@ int64_t GeneIndex::maxEndBelow(const Chrom& c, size_t hi) const {
   return m;
 }
 
+size_t GeneIndex::firstEndAtLeast(const Chrom& c, size_t lo, size_t hi, int64_t atLeast) const {
+  // The genes of lo's block one at a time, then the first block after it
+  // that holds such an end, found in the tree: up from its leaf, over the
+  // subtrees right of the path, to the first that holds one; then down into
+  // it, the left child first.
+  const auto within = [&](size_t i, size_t last) {
+    for (last = std::min(last, hi); i < last; ++i)
+      if (gene(c, i).end >= atLeast) return i;
+    return hi;
+  };
+  if (lo >= hi) return hi;
+  if (const size_t i = within(lo, (lo / kBlock + 1) * kBlock); i < hi) return i;
+  const int64_t* tree = maxEnd_.data() + c.tree;
+  size_t block = lo / kBlock + 1, node = c.leaves + block, width = 1;
+  while (block * kBlock < hi) {
+    if (tree[node] >= atLeast) {
+      while (width > 1) {
+        width /= 2;
+        node = tree[2 * node] >= atLeast ? 2 * node : 2 * node + 1;
+      }
+      block = node - c.leaves;
+      return within(block * kBlock, (block + 1) * kBlock);
+    }
+    // Past this subtree: on to the next one to its right, as large as it can
+    // be while starting there.
+    block += width;
+    ++node;
+    while (node % 2 == 0 && node > 1) {
+      node /= 2;
+      width *= 2;
+    }
+    if (node == 1) break;  // past the last leaf
+  }
+  return hi;
+}
+
 GeneIndex::Nearest GeneIndex::nearest(int chrom, int64_t pos) const {
   Nearest best;
   if (chrom < 0 || chrom >= chromosomes()) return best;
@@ -219,6 +261,35 @@ void GeneIndex::genesIn(int chrom, int64_t from, int64_t to, std::vector<GeneVie
   endsAtLeast(c, startingBy(c, to), from, found);
   out.reserve(found.size());
   for (size_t i : found) out.push_back(view(c, i));
+}
+
+size_t GeneIndex::countIn(int chrom, int64_t from, int64_t to) const {
+  if (chrom < 0 || chrom >= chromosomes() || to < from) return 0;
+  const Chrom& c = chroms_[chrom];
+  // The genes starting at or before to, less those that end before from
+  // (which start before it too).
+  const auto ends = ends_.begin() + static_cast<std::ptrdiff_t>(c.begin);
+  const auto early =
+      std::lower_bound(ends, ends + static_cast<std::ptrdiff_t>(c.size), from) - ends;
+  return startingBy(c, to) - static_cast<size_t>(early);
+}
+
+void GeneIndex::visitIn(int chrom, int64_t from, int64_t to,
+                        const std::function<int64_t(const GeneView&)>& offer) const {
+  if (chrom < 0 || chrom >= chromosomes() || to < from) return;
+  const Chrom& c = chroms_[chrom];
+  const size_t hi = startingBy(c, to);
+  // Genes from this one on start at from or later: each of them reaches it.
+  const size_t inside = from == std::numeric_limits<int64_t>::min() ? 0 : startingBy(c, from - 1);
+  size_t i = 0;
+  for (;;) {
+    if (i < inside) i = firstEndAtLeast(c, i, inside, from);
+    if (i >= hi) return;
+    const int64_t least = offer(view(c, i));
+    if (least == kNoMore) return;
+    const int64_t start = gene(c, i).start;
+    i = least > start ? startingBy(c, least - 1, i + 1) : i + 1;
+  }
 }
 
 PeakGenes peakGenes(const GeneIndex& index, int chrom, int64_t lead, int64_t from, int64_t to) {

@@ -1,11 +1,14 @@
 // The genes of an annotation arranged for the questions asked of every peak:
 // which gene is nearest the lead marker, which genes overlap the peak's range.
 // Built once per run and then only read, by any number of threads at once.
-// It keeps the genes as the annotation was read, sorted where they lie, and
-// a few bytes of search tree for every 16 of them.
+// It keeps the genes as the annotation was read, sorted where they lie, a
+// few bytes of search tree for every 16 of them, and every gene's end once
+// more, sorted, to count the genes of a window.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +54,15 @@ class GeneIndex {
   // The genes on chrom overlapping [from, to] (both ends inclusive), by start,
   // then name: the genes of a peak's range, or of a picture's window.
   void genesIn(int chrom, int64_t from, int64_t to, std::vector<GeneView>& out) const;
+  // How many genes genesIn would give, in O(log n).
+  size_t countIn(int chrom, int64_t from, int64_t to) const;
+  // Those genes in the same order, offered one at a time: offer returns the
+  // least start it wants of the genes after this one (those starting before
+  // it are passed over), or kNoMore once it wants none. O(log n) for each
+  // gene offered, whatever the genes passed over.
+  static constexpr int64_t kNoMore = std::numeric_limits<int64_t>::max();
+  void visitIn(int chrom, int64_t from, int64_t to,
+               const std::function<int64_t(const GeneView&)>& offer) const;
 
  private:
   // A chromosome's genes are genes_[begin, begin + size), by start, then
@@ -67,16 +79,22 @@ class GeneIndex {
     return genes_.record(c.begin + i);
   }
   GeneView view(const Chrom& c, size_t i) const { return genes_[c.begin + i]; }
-  // The number of genes of c that start at or before pos.
-  size_t startingBy(const Chrom& c, int64_t pos) const;
+  // The number of genes of c that start at or before pos: the first index
+  // from lo on whose gene starts after pos (c.size when none does).
+  size_t startingBy(const Chrom& c, int64_t pos, size_t lo = 0) const;
   // Appends the indices i < hi of c's genes whose end >= atLeast, ascending.
   void endsAtLeast(const Chrom& c, size_t hi, int64_t atLeast, std::vector<size_t>& out) const;
   // The largest end among genes [0, hi) of c, hi > 0.
   int64_t maxEndBelow(const Chrom& c, size_t hi) const;
+  // The first index i in [lo, hi) of c's genes whose end >= atLeast, else hi.
+  size_t firstEndAtLeast(const Chrom& c, size_t lo, size_t hi, int64_t atLeast) const;
 
   GeneTable genes_;  // by chromosome (their numbers), then as in Chrom
   std::vector<Chrom> chroms_;
   std::vector<int64_t> maxEnd_;
+  // Each chromosome's ends in ascending order, where its genes lie in genes_:
+  // they count the genes that end before a base.
+  std::vector<int64_t> ends_;
   // The chromosomes by their labels without "chr", and aliased as well: the
   // first chromosome of each such form.
   struct Forms {

@@ -1,34 +1,106 @@
 #include "analysis/loci.h"
 
 #include <algorithm>
+#include <cstring>
+#include <numeric>
 
 namespace {
 
-// Spans left behind are dropped once they outnumber the live ones.
-constexpr size_t kCompactFrom = 4096;
+// Loci left behind by a label seen again are dropped once they take more
+// room than those held, and at least this much.
+constexpr size_t kCompactFrom = size_t{64} << 10;
+
+// A label's loci are written one after another, each as: its start less the
+// previous locus's end (the first: less 0), its end less its start, its
+// markers, its lead's position less its start, its lead's strength (the
+// double's 8 bytes), its lead's file order, then its lead's p-value text and
+// name, each after its length. Numbers are written 7 bits a byte, low bits
+// first, the top bit set on all but the last byte; signed ones zigzagged
+// (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
+void putNumber(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+void putSigned(std::string& out, int64_t v) {
+  putNumber(out, (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+}
+
+void putText(std::string& out, std::string_view text) {
+  putNumber(out, text.size());
+  out.append(text);
+}
 
 }  // namespace
 
+// Reads back, one locus at a time, what mergeInto wrote.
+class LociFinder::Reader {
+ public:
+  explicit Reader(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  // The next locus into item; false after the last.
+  bool next(Item& item) {
+    if (p_ == end_) return false;
+    item.start = static_cast<int32_t>(prevEnd_ + getSigned());
+    item.end = static_cast<int32_t>(item.start + static_cast<int64_t>(getNumber()));
+    item.markers = static_cast<int64_t>(getNumber());
+    item.leadPos = static_cast<int32_t>(item.start + getSigned());
+    std::memcpy(&item.leadStrength, p_, sizeof item.leadStrength);
+    p_ += sizeof item.leadStrength;
+    item.leadOrder = getNumber();
+    item.leadP = getText();
+    item.leadId = getText();
+    prevEnd_ = item.end;
+    return true;
+  }
+
+ private:
+  uint64_t getNumber() {
+    uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto b = static_cast<unsigned char>(*p_++);
+      v |= uint64_t{b & 0x7fu} << shift;
+      if (b < 0x80) return v;
+    }
+  }
+  int64_t getSigned() {
+    const uint64_t z = getNumber();
+    return static_cast<int64_t>(z >> 1) ^ -static_cast<int64_t>(z & 1);
+  }
+  std::string_view getText() {
+    const size_t n = getNumber();
+    const std::string_view t(p_, n);
+    p_ += n;
+    return t;
+  }
+
+  const char* p_;
+  const char* end_;
+  int64_t prevEnd_ = 0;
+};
+
 void LociFinder::add(const ChromBatch& batch, const std::vector<PeakRow>& rows, int64_t firstRow) {
-  const size_t known = labels_.size();
-  const uint32_t label = labels_.add(batch.label);
-  if (labels_.size() > known) ranges_.emplace_back();
+  const uint32_t label = labels().add(batch.label);
+  if (loci_.size() <= label) loci_.resize(size_t{label} + 1, kNoLoci);
   for (size_t k = 0; k < rows.size(); ++k)
     peaks_.push_back(Peak{label, std::min(rows[k].from, rows[k].to),
                           std::max(rows[k].from, rows[k].to), firstRow + static_cast<int64_t>(k),
                           rows[k].max});
   const size_t firstOrder = seen_;
   seen_ += batch.size();
-  mergeInto(ranges_[label], batch, firstOrder);
-  if (dead_ > kCompactFrom && dead_ > spans_.size() / 2) compact();
+  mergeInto(label, batch, firstOrder);
+  if (deadBytes_ > kCompactFrom && deadBytes_ > liveBytes_) compact();
 }
 
 // The label's loci and the batch's significant markers, both by position,
 // are walked together (loci first on equal positions: they came earlier in
 // the file) and joined while the next one starts less than the window after
 // the furthest end so far, which is where the markers' own gaps would join
-// them. The result goes after every other span.
-void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOrder) {
+// them. The label's loci are then written anew.
+void LociFinder::mergeInto(uint32_t label, const ChromBatch& batch, size_t firstOrder) {
   sig_.clear();
   for (size_t i = 0; i < batch.size(); ++i)
     if (batch.Svec[i] > minStrength_) sig_.push_back(static_cast<uint32_t>(i));
@@ -36,24 +108,29 @@ void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOr
   std::stable_sort(sig_.begin(), sig_.end(),
                    [&](uint32_t a, uint32_t b) { return batch.Lvec[a] < batch.Lvec[b]; });
 
-  const size_t first = spans_.size();
+  const std::string_view old =
+      loci_[label] == kNoLoci ? std::string_view() : texts_.at(loci_[label]);
+  bytes_.clear();
+  size_t oldCount = 0, newCount = 0;
+  int64_t prevEnd = 0;
   bool open = false;
-  Span cur{};
-  // Where the current lead's texts are: an old span, or a marker of the batch.
-  bool leadOld = false;
-  size_t leadAt = 0;
-  std::string text;
+  Item cur{};
   const auto close = [&] {
-    if (!leadOld) {
-      text.assign(batch.ptext.at(leadAt));
-      cur.pLength = static_cast<uint32_t>(text.size());
-      if (batch.ids.size()) text.append(batch.ids.at(leadAt));
-      cur.text = texts_.push(text);
-    }
-    spans_.push_back(cur);
+    putSigned(bytes_, int64_t{cur.start} - prevEnd);
+    putNumber(bytes_, static_cast<uint64_t>(int64_t{cur.end} - cur.start));
+    putNumber(bytes_, static_cast<uint64_t>(cur.markers));
+    putSigned(bytes_, int64_t{cur.leadPos} - cur.start);
+    char strength[sizeof cur.leadStrength];
+    std::memcpy(strength, &cur.leadStrength, sizeof strength);
+    bytes_.append(strength, sizeof strength);
+    putNumber(bytes_, cur.leadOrder);
+    putText(bytes_, cur.leadP);
+    putText(bytes_, cur.leadId);
+    prevEnd = cur.end;
+    ++newCount;
   };
-  // One item: a locus or a marker, as a span of its own.
-  const auto take = [&](const Span& item, bool old, size_t at) {
+  // One item: a locus or a marker, as a locus of its own.
+  const auto take = [&](const Item& item) {
     if (open && int64_t{item.start} - int64_t{cur.end} < window_) {
       cur.end = std::max(cur.end, item.end);
       cur.markers += item.markers;
@@ -62,87 +139,87 @@ void LociFinder::mergeInto(Range& range, const ChromBatch& batch, size_t firstOr
         cur.leadPos = item.leadPos;
         cur.leadStrength = item.leadStrength;
         cur.leadOrder = item.leadOrder;
-        cur.pLength = item.pLength;
-        cur.text = item.text;
-        leadOld = old;
-        leadAt = at;
+        cur.leadP = item.leadP;
+        cur.leadId = item.leadId;
       }
       return;
     }
     if (open) close();
     open = true;
     cur = item;
-    leadOld = old;
-    leadAt = at;
   };
 
-  size_t o = range.first;
-  const size_t oEnd = size_t{range.first} + range.count;
+  Reader reader(old);
+  Item next{};
+  bool more = reader.next(next);
   size_t m = 0;
-  while (o < oEnd || m < sig_.size()) {
-    const bool fromOld = o < oEnd && (m == sig_.size() || spans_[o].start <= batch.Lvec[sig_[m]]);
-    if (fromOld) {
-      const Span item = spans_[o];
-      take(item, true, o);
-      ++o;
+  while (more || m < sig_.size()) {
+    if (more && (m == sig_.size() || next.start <= batch.Lvec[sig_[m]])) {
+      take(next);
+      ++oldCount;
+      more = reader.next(next);
     } else {
       const uint32_t i = sig_[m++];
-      take(
-          Span{batch.Lvec[i], batch.Lvec[i], batch.Lvec[i], 0, 1, batch.Svec[i], firstOrder + i, 0},
-          false, i);
+      const int32_t pos = batch.Lvec[i];
+      take(Item{pos, pos, pos, 1, batch.Svec[i], firstOrder + i, batch.ptext.at(i),
+                batch.ids.size() ? batch.ids.at(i) : std::string_view()});
     }
   }
   close();
-  dead_ += range.count;
-  range.first = static_cast<uint32_t>(first);
-  range.count = static_cast<uint32_t>(spans_.size() - first);
+  loci_[label] = texts_.push(bytes_);
+  liveBytes_ += bytes_.size();
+  liveBytes_ -= old.size();
+  deadBytes_ += old.size();
+  count_ += newCount;
+  count_ -= oldCount;
 }
 
 void LociFinder::compact() {
-  std::deque<Span> spans;
   TextStore texts;
-  for (Range& r : ranges_) {
-    const size_t first = spans.size();
-    for (size_t k = r.first; k < size_t{r.first} + r.count; ++k) {
-      spans.push_back(spans_[k]);
-      spans.back().text = texts.push(texts_.at(spans_[k].text));
-    }
-    r.first = static_cast<uint32_t>(first);
-  }
-  spans_ = std::move(spans);
+  for (uint64_t& at : loci_)
+    if (at != kNoLoci) at = texts.push(texts_.at(at));
   texts_ = std::move(texts);
-  dead_ = 0;
+  deadBytes_ = 0;
+}
+
+void LociFinder::clear() {
+  // Each assigned a new one: clearing would keep the room.
+  own_ = LabelTable();
+  loci_ = std::deque<uint64_t>();
+  texts_ = TextStore();
+  count_ = liveBytes_ = deadBytes_ = 0;
+  peaks_ = std::vector<Peak>();
+  sig_ = std::vector<uint32_t>();
+  bytes_ = std::string();
 }
 
 void LociFinder::forEach(const std::function<void(const Locus&)>& visit) const {
   // The peaks by label, in table order within each.
-  std::vector<size_t> start(ranges_.size() + 1, 0);
-  for (const Peak& p : peaks_) ++start[p.label + 1];
-  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
   std::vector<uint32_t> byLabel(peaks_.size());
-  {
-    std::vector<size_t> next(start.begin(), start.end() - 1);
-    for (size_t k = 0; k < peaks_.size(); ++k)
-      byLabel[next[peaks_[k].label]++] = static_cast<uint32_t>(k);
-  }
+  std::iota(byLabel.begin(), byLabel.end(), uint32_t{0});
+  std::stable_sort(byLabel.begin(), byLabel.end(),
+                   [&](uint32_t a, uint32_t b) { return peaks_[a].label < peaks_[b].label; });
+  size_t first = 0;  // of the label's peaks in byLabel
   Locus l;
-  for (uint32_t label = 0; label < ranges_.size(); ++label) {
-    const Range& r = ranges_[label];
-    if (r.count == 0) continue;
-    l.chrom.assign(labels_.at(label));
-    for (size_t k = r.first; k < size_t{r.first} + r.count; ++k) {
-      const Span& s = spans_[k];
-      l.start = s.start;
-      l.end = s.end;
-      l.markers = s.markers;
-      l.leadPos = s.leadPos;
-      l.leadStrength = s.leadStrength;
-      const std::string_view text = texts_.at(s.text);
-      l.leadP.assign(text.substr(0, s.pLength));
-      l.leadId.assign(text.substr(s.pLength));
+  Item item{};
+  for (uint32_t label = 0; label < loci_.size(); ++label) {
+    while (first < byLabel.size() && peaks_[byLabel[first]].label < label) ++first;
+    size_t last = first;
+    while (last < byLabel.size() && peaks_[byLabel[last]].label == label) ++last;
+    if (loci_[label] == kNoLoci) continue;
+    l.chrom.assign(labels().at(label));
+    Reader reader(texts_.at(loci_[label]));
+    while (reader.next(item)) {
+      l.start = item.start;
+      l.end = item.end;
+      l.markers = item.markers;
+      l.leadPos = item.leadPos;
+      l.leadStrength = item.leadStrength;
+      l.leadP.assign(item.leadP);
+      l.leadId.assign(item.leadId);
       l.peaks.clear();
       l.maxPeak = 0;
-      for (size_t j = start[label]; j < start[label + 1]; ++j) {
+      for (size_t j = first; j < last; ++j) {
         const Peak& p = peaks_[byLabel[j]];
         if (p.hi < l.start || p.lo > l.end) continue;
         l.peaks.push_back(p.row);

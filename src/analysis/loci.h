@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/batch.h"
@@ -31,57 +32,67 @@ struct Locus {
 // soon as it comes, so that only the loci are held, not the markers: a locus
 // is a run of markers with gaps under the window, and a label seen again
 // (unsorted input) has its new markers merged into its loci by position.
+// Each label's loci are held as one short run of bytes (about 30 for a locus
+// with a short p-value text), so that a million labels with a locus each
+// take a few dozen MB.
 class LociFinder {
  public:
   // Markers whose strength is above minStrength (p below the threshold) count;
-  // a gap of window base pairs or more starts a new locus.
-  LociFinder(double minStrength, int64_t window) : minStrength_(minStrength), window_(window) {}
+  // a gap of window base pairs or more starts a new locus. The labels are
+  // numbered in labels when given (a table other outputs of the input share),
+  // else in a table of the finder's own.
+  LociFinder(double minStrength, int64_t window, LabelTable* labels = nullptr)
+      : minStrength_(minStrength), window_(window), shared_(labels) {}
+  LociFinder(const LociFinder&) = delete;
+  LociFinder& operator=(const LociFinder&) = delete;
 
   // A batch with the rows of its reported peaks, the first of them being row
   // firstRow of the results table.
   void add(const ChromBatch& batch, const std::vector<PeakRow>& rows, int64_t firstRow);
 
   // How many loci there are so far.
-  size_t size() const { return spans_.size() - dead_; }
+  size_t size() const { return count_; }
   // Every locus, chromosomes in order of first appearance, by position.
   void forEach(const std::function<void(const Locus&)>& visit) const;
   std::vector<Locus> loci() const;
   // Lets every locus go, with the room they took.
-  void clear() { *this = LociFinder(minStrength_, window_); }
+  void clear();
 
  private:
-  // A locus; its lead's p text followed by its name is text in texts_.
-  struct Span {
+  // A locus while loci are merged: its lead's texts are viewed where they
+  // are held (in the loci or in the batch).
+  struct Item {
     int32_t start, end, leadPos;
-    uint32_t pLength;
     int64_t markers;
     double leadStrength;
-    size_t leadOrder;  // file order
-    uint64_t text;
+    uint64_t leadOrder;  // file order
+    std::string_view leadP, leadId;
   };
+  class Reader;
   struct Peak {
     uint32_t label;
     int32_t lo, hi;
     int64_t row;
     double max;
   };
-  struct Range {
-    uint32_t first = 0;  // far more loci than memory could hold
-    uint32_t count = 0;
-  };
-  void mergeInto(Range& range, const ChromBatch& batch, size_t firstOrder);
+  static constexpr uint64_t kNoLoci = UINT64_MAX;
+
+  LabelTable& labels() { return shared_ ? *shared_ : own_; }
+  const LabelTable& labels() const { return shared_ ? *shared_ : own_; }
+  void mergeInto(uint32_t label, const ChromBatch& batch, size_t firstOrder);
   void compact();
 
   double minStrength_;
   int64_t window_;
   size_t seen_ = 0;
-  LabelTable labels_;
-  std::vector<Range> ranges_;  // by label
-  // Each label's loci together, by position; in blocks, so that growing
-  // never holds two copies of them.
-  std::deque<Span> spans_;
+  LabelTable* shared_;
+  LabelTable own_;
+  // By label: its loci, by position, as one text of texts_ (kNoLoci: none).
+  std::deque<uint64_t> loci_;
   TextStore texts_;
-  size_t dead_ = 0;  // spans left behind by a label seen again
+  size_t count_ = 0;
+  size_t liveBytes_ = 0, deadBytes_ = 0;  // in texts_: loci held, and left behind
   std::vector<Peak> peaks_;
   std::vector<uint32_t> sig_;  // working: the batch's significant markers
+  std::string bytes_;          // working: a label's loci being written
 };

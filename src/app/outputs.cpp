@@ -73,9 +73,9 @@ class BedOutput : public Output {
 // the loci are held meanwhile, and the table goes out a piece at a time.
 class LociOutput : public Output {
  public:
-  LociOutput(const std::string& path, const Settings& s)
+  LociOutput(const std::string& path, const Settings& s, LabelTable* labels)
       : Output(path),
-        finder_(-std::log10(s.lociP), s.lociWindow),
+        finder_(-std::log10(s.lociP), s.lociWindow, labels),
         log10p_(s.read.log10p),
         genes_(s.geneIndex) {}
 
@@ -227,19 +227,50 @@ class QqOutput : public Output, public StrengthSink {
 
 namespace {
 
+// The annotation as the picture asks it about the peaks of one batch: genes
+// are viewed where the index holds them, never copied here.
+class IndexPlotGenes : public PlotGenes {
+ public:
+  IndexPlotGenes(const GeneIndex& index, const ScannedBatch& s)
+      : index_(index), chrom_(index.chromosome(s.batch.label)) {
+    for (size_t i : leadMarkers(s.batch, s.rows)) leads_.push_back(s.batch.Lvec[i]);
+  }
+
+  std::string nearest(size_t k) const override {
+    const GeneIndex::Nearest near = index_.nearest(chrom_, leads_[k]);
+    return near.gene ? std::string(near.gene->name) : std::string();
+  }
+  std::string chrom() const override {
+    return chrom_ == GeneIndex::kNoChromosome ? std::string() : std::string(index_.label(chrom_));
+  }
+  size_t count(int64_t from, int64_t to) const override { return index_.countIn(chrom_, from, to); }
+  void visit(int64_t from, int64_t to,
+             const std::function<int64_t(const GeneView&)>& offer) const override {
+    index_.visitIn(chrom_, from, to, [&](const GeneView& g) {
+      const int64_t least = offer(g);
+      return least == kNoMoreGenes ? GeneIndex::kNoMore : least;
+    });
+  }
+
+ private:
+  const GeneIndex& index_;
+  int chrom_;
+  std::vector<int32_t> leads_;  // of each row
+};
+
 // The picture: every marker, the peaks with a panel each, and the loci when
 // they are asked for; lambda GC in its heading when -qq asks for it.
 class PictureOutput : public Output {
  public:
   PictureOutput(const std::string& path, const Settings& s, const std::string& input,
-                LociOutput* loci, const QqOutput* qq)
+                LabelTable* labels, LociOutput* loci, const QqOutput* qq)
       : Output(path), genes_(s.geneIndex), qq_(qq) {
     PlotSettings ps;
     ps.minStrength = -std::log10(s.read.inlimit);
     ps.peakLimit = s.scan.PeakThreshold;
     ps.title = input;
     ps.genes = genes_ != nullptr;
-    plot_ = std::make_unique<PlotWriter>(ps);
+    plot_ = std::make_unique<PlotWriter>(ps, labels);
     if (loci) loci->markOn(plot_.get());
   }
 
@@ -250,23 +281,9 @@ class PictureOutput : public Output {
       plot_->add(s.batch, s.rows, details_, s.firstRow);
       return;
     }
-    // The picture gets plain gene records: the nearest gene's name and every
-    // gene in the panel's window.
-    const std::vector<PeakGenes> near = rowGenes(*genes_, s, leadMarkers(s.batch, s.rows));
-    const int chrom = genes_->chromosome(s.batch.label);
-    std::vector<PlotPeakGenes> genes(s.rows.size());
-    std::vector<GeneView> in;
-    for (size_t k = 0; k < s.rows.size(); ++k) {
-      genes[k].nearest = near[k].known ? near[k].nearest : std::string();
-      const PeakRow& r = s.rows[k];
-      int64_t lo = std::min(r.from, r.to), hi = std::max(r.from, r.to);
-      for (int32_t p : details_[k].pos) {
-        lo = std::min<int64_t>(lo, p);
-        hi = std::max<int64_t>(hi, p);
-      }
-      genes_->genesIn(chrom, lo, hi, in);
-      for (const GeneView& g : in) genes[k].window.push_back(g.owned());
-    }
+    // The peaks are named by their nearest gene; the panels kept draw the
+    // genes of their window.
+    const IndexPlotGenes genes(*genes_, s);
     plot_->add(s.batch, s.rows, details_, s.firstRow, &genes);
   }
 
@@ -312,6 +329,7 @@ std::vector<std::string> plannedRunOutputs(const Settings& s) {
 OutputList::OutputList(const Settings& s, const std::string& input, const std::string& results,
                        TempFiles* temps)
     : temps_(temps) {
+  if (s.loci || s.plot) labels_ = std::make_unique<LabelTable>();
   LociOutput* loci = nullptr;
   // Made before the picture, which shows its lambda.
   std::unique_ptr<QqOutput> qq;
@@ -330,13 +348,14 @@ OutputList::OutputList(const Settings& s, const std::string& input, const std::s
         outputs_.push_back(std::make_unique<BedOutput>(p.path));
         break;
       case OutputKind::Loci: {
-        auto made = std::make_unique<LociOutput>(p.path, s);
+        auto made = std::make_unique<LociOutput>(p.path, s, labels_.get());
         loci = made.get();
         outputs_.push_back(std::move(made));
         break;
       }
       case OutputKind::Picture:
-        outputs_.push_back(std::make_unique<PictureOutput>(p.path, s, input, loci, qq_));
+        outputs_.push_back(
+            std::make_unique<PictureOutput>(p.path, s, input, labels_.get(), loci, qq_));
         break;
       case OutputKind::Summary:
         outputs_.push_back(std::make_unique<SummaryOutput>(p.path));

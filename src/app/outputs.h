@@ -11,6 +11,7 @@
 
 #include "analysis/scan.h"
 #include "base/batch.h"
+#include "base/label_table.h"
 #include "base/peak_row.h"
 #include "io/output_file.h"
 #include "io/reader.h"
@@ -126,6 +127,9 @@ class OutputList {
   std::string takeResultsText();
 
  private:
+  // The chromosome labels, held once for the outputs that need them all (the
+  // loci and the picture); made before them, let go after them.
+  std::unique_ptr<LabelTable> labels_;
   std::vector<std::unique_ptr<Output>> outputs_;
   TempFiles* temps_;
   ResultsOutput* results_ = nullptr;

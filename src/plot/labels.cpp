@@ -10,18 +10,18 @@
 namespace plot {
 namespace {
 
-using Labels = std::vector<std::string_view>;
+using Labels = std::function<std::string_view(size_t)>;
 
 // One row of labels centred under their blocks, or false when two would touch.
 bool inOneRow(const Labels& labels, const std::vector<double>& centres, double axisY, double right,
               ChromLabels& out) {
   double lastRight = -1e9;
-  for (size_t i = 0; i < labels.size(); ++i) {
-    const double w = textWidth(labels[i], 11.5);
+  for (size_t i = 0; i < centres.size(); ++i) {
+    const double w = textWidth(labels(i), 11.5);
     // Centred under the block, but kept inside the picture.
     const double cx = std::min(centres[i], right - w / 2);
     if (cx - w / 2 < lastRight + 4) return false;
-    out.labels[i] = {true, cx, axisY + 15, centres[i]};
+    out.labels.push_back({i, cx, axisY + 15, centres[i]});
     lastRight = cx + w / 2;
   }
   out.style = ChromLabels::Style::Row;
@@ -33,12 +33,12 @@ bool staggered(const Labels& labels, const std::vector<double>& centres, double 
                size_t rows, ChromLabels& out) {
   constexpr double kFont = 9;
   std::vector<double> lastRight(rows, -1e9);
-  for (size_t i = 0; i < labels.size(); ++i) {
+  for (size_t i = 0; i < centres.size(); ++i) {
     const size_t row = i % rows;
-    const double w = textWidth(labels[i], kFont * 1.1);
+    const double w = textWidth(labels(i), kFont * 1.1);
     const double cx = std::min(centres[i], right - w / 2);
     if (cx - w / 2 < lastRight[row] + 3) return false;
-    out.labels[i] = {true, cx, axisY + 14 + 10 * static_cast<double>(row), centres[i]};
+    out.labels.push_back({i, cx, axisY + 14 + 10 * static_cast<double>(row), centres[i]});
     lastRight[row] = cx + w / 2;
   }
   out.style = ChromLabels::Style::Staggered;
@@ -54,7 +54,10 @@ bool rotated(const Labels& labels, const std::vector<double>& centres, double ax
              double right, double font, ChromLabels& out) {
   constexpr double kFarthest = 14;
   const double pitch = font + 1.5;
-  const size_t n = labels.size();
+  const size_t n = centres.size();
+  // Far more labels than a line of text apart fit in: the first would be
+  // pushed left of the picture.
+  if (n > 1 && static_cast<double>(n - 1) * pitch > right - left + 2 * pitch) return false;
   std::vector<double> x(centres);
   for (size_t i = 1; i < n; ++i) x[i] = std::max(x[i], x[i - 1] + pitch);
   if (n > 0) x[n - 1] = std::min(x[n - 1], right - font / 2);
@@ -62,10 +65,10 @@ bool rotated(const Labels& labels, const std::vector<double>& centres, double ax
   double longest = 0;
   for (size_t i = 0; i < n; ++i) {
     if (x[i] < left || std::fabs(x[i] - centres[i]) > kFarthest) return false;
-    longest = std::max(longest, textWidth(labels[i], font));
+    longest = std::max(longest, textWidth(labels(i), font));
     // The glyphs stand left of the turned baseline: move it right by about
     // half their height so that the text is centred on x.
-    out.labels[i] = {true, x[i] + 0.35 * font, axisY + 5, centres[i]};
+    out.labels.push_back({i, x[i] + 0.35 * font, axisY + 5, centres[i]});
   }
   out.style = ChromLabels::Style::Rotated;
   out.fontSize = font;
@@ -77,11 +80,11 @@ bool rotated(const Labels& labels, const std::vector<double>& centres, double ax
 void thinned(const Labels& labels, const std::vector<double>& centres, double axisY, double right,
              ChromLabels& out) {
   double lastRight = -1e9;
-  for (size_t i = 0; i < labels.size(); ++i) {
-    const double w = textWidth(labels[i], 11.5);
+  for (size_t i = 0; i < centres.size(); ++i) {
+    const double w = textWidth(labels(i), 11.5);
     const double cx = std::min(centres[i], right - w / 2);
     if (cx - w / 2 < lastRight + 4) continue;
-    out.labels[i] = {true, cx, axisY + 15, centres[i]};
+    out.labels.push_back({i, cx, axisY + 15, centres[i]});
     lastRight = cx + w / 2;
   }
   out.style = ChromLabels::Style::Thinned;
@@ -91,15 +94,18 @@ void thinned(const Labels& labels, const std::vector<double>& centres, double ax
 
 ChromLabels placeChromLabels(const Labels& labels, const std::vector<double>& centres, double axisY,
                              double left, double right) {
+  // Each way is tried from scratch.
   ChromLabels out;
-  out.labels.resize(labels.size());
   if (inOneRow(labels, centres, axisY, right, out)) return out;
-  for (size_t rows = 2; rows <= 3; ++rows)
+  for (size_t rows = 2; rows <= 3; ++rows) {
+    out = ChromLabels{};
     if (staggered(labels, centres, axisY, right, rows, out)) return out;
-  for (const double font : {9.0, 8.0, 7.0, 6.0})
+  }
+  for (const double font : {9.0, 8.0, 7.0, 6.0}) {
+    out = ChromLabels{};
     if (rotated(labels, centres, axisY, left, right, font, out)) return out;
+  }
   out = ChromLabels{};
-  out.labels.resize(labels.size());
   thinned(labels, centres, axisY, right, out);
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,15 +21,15 @@ struct ChromLabels {
   double fontSize = 10.5;
   double band = 20;  // height they take under the axis
   struct Label {
-    bool shown = false;
+    size_t at = 0;        // the block's place in display order
     double x = 0, y = 0;  // the text's anchor (for Rotated, the turning point: the end)
     double blockX = 0;    // the middle of its block
   };
-  std::vector<Label> labels;
+  std::vector<Label> labels;  // those shown, in display order
 };
-// Labels (display order) of blocks centred at centres, under the axis at
-// axisY, between left and right.
-ChromLabels placeChromLabels(const std::vector<std::string_view>& labels,
+// Labels (display order: labelAt(k) for k below the number of centres) of
+// blocks centred at centres, under the axis at axisY, between left and right.
+ChromLabels placeChromLabels(const std::function<std::string_view(size_t)>& labelAt,
                              const std::vector<double>& centres, double axisY, double left,
                              double right);
 

@@ -33,17 +33,21 @@ Manhattan::Manhattan(const PlotSettings& s, const std::vector<PlotChromosome>& c
   blocks_ = plotBlocks(chroms, order_);
   colour_.resize(chroms.size());
   for (size_t k = 0; k < order_.size(); ++k) colour_[order_[k]] = static_cast<int>(k % 2);
-  const auto labelAt = [&](uint32_t i) { return std::string_view(chroms[i].label); };
-  for (const PlotChromosome& c : chroms) blockOf_.insert(c.label, labelAt);
+  // Only the chromosomes of peaks and loci are looked up: one pass finds them.
+  for (const PlotPeak& p : peaks) chromOf_.emplace(p.chrom, chroms.size());
+  for (const PlotLocus& l : loci) chromOf_.emplace(l.chrom, chroms.size());
+  for (size_t i = 0; i < chroms.size() && !chromOf_.empty(); ++i) {
+    const auto at = chromOf_.find(chroms[i].label);
+    if (at != chromOf_.end() && at->second == chroms.size()) at->second = i;
+  }
   layOutScale();
   layOutMarkers();
   layOutWords();
 }
 
 size_t Manhattan::chromOf(std::string_view chrom) const {
-  const uint32_t i =
-      blockOf_.find(chrom, [&](uint32_t k) { return std::string_view(chroms_[k].label); });
-  return i == LabelIndex::kNone ? chroms_.size() : i;
+  const auto at = chromOf_.find(chrom);
+  return at == chromOf_.end() ? chroms_.size() : at->second;
 }
 
 const ChromBlock* Manhattan::blockFor(std::string_view chrom) const {
@@ -111,13 +115,11 @@ std::string rowRanges(std::string_view chrom, const std::vector<int64_t>& rows) 
 // Chromosome labels and peak numbers; the peaks whose number found no room
 // are listed under the plot, by chromosome.
 void Manhattan::layOutWords() {
-  std::vector<std::string_view> names;
   std::vector<double> centres;
-  for (const size_t i : order_) {
-    names.push_back(chroms_[i].label);
-    centres.push_back(blocks_[i].x0 + blocks_[i].width / 2);
-  }
-  labels_ = placeChromLabels(names, centres, kDataBottom, kLeft, kWidth - 3);
+  centres.reserve(order_.size());
+  for (const size_t i : order_) centres.push_back(blocks_[i].x0 + blocks_[i].width / 2);
+  labels_ = placeChromLabels([&](size_t k) { return chroms_[order_[k]].label; }, centres,
+                             kDataBottom, kLeft, kWidth - 3);
   shift_ = labels_.band - 20;
 
   Skyline sky(kLeft, kRight);
@@ -507,10 +509,8 @@ void Manhattan::drawChromLabels(std::string& out) const {
   out += "<g class=\"chrom-labels\" fill=\"#333\"";
   attr(out, "font-size", labels_.fontSize);
   out += turned ? " text-anchor=\"end\">\n" : " text-anchor=\"middle\">\n";
-  for (size_t k = 0; k < order_.size(); ++k) {
-    const ChromLabels::Label& l = labels_.labels[k];
-    if (!l.shown) continue;
-    const std::string_view name = chroms_[order_[k]].label;
+  for (const ChromLabels::Label& l : labels_.labels) {
+    const std::string_view name = chroms_[order_[l.at]].label;
     if (!turned) {
       text(out, l.x, l.y, name, "class=\"chrom-label\"");
       continue;

@@ -6,9 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-#include "base/label_table.h"
 #include "plot/labels.h"
 #include "plot/layout.h"
 #include "plot/page.h"
@@ -38,7 +38,8 @@ class Manhattan {
   void layOutWords();
   void layOutGeneNames(const Skyline& sky);
   const ChromBlock* blockFor(std::string_view chrom) const;
-  // The index of chrom in chroms_, or chroms_.size() when it has none.
+  // The index of chrom (a peak's or a locus's) in chroms_, or chroms_.size()
+  // when it has none.
   size_t chromOf(std::string_view chrom) const;
   // The y of what lies dy under the axis, below the chromosome labels.
   double below(double dy) const { return kDataBottom + shift_ + dy; }
@@ -56,11 +57,11 @@ class Manhattan {
   const std::vector<PlotChromosome>& chroms_;
   const std::vector<PlotPeak>& peaks_;
   const std::vector<PlotLocus>& loci_;
-  std::vector<size_t> order_;       // chromosomes left to right
-  std::vector<ChromBlock> blocks_;  // indexed like chroms_
-  std::vector<int> colour_;         // 0 or 1, alternating left to right
-  LabelIndex blockOf_;              // chromosomes by label
-  double lo_ = 0;                   // the axis start
+  std::vector<size_t> order_;                             // chromosomes left to right
+  std::vector<ChromBlock> blocks_;                        // indexed like chroms_
+  std::vector<int> colour_;                               // 0 or 1, alternating left to right
+  std::unordered_map<std::string_view, size_t> chromOf_;  // of the peaks' and loci's labels
+  double lo_ = 0;                                         // the axis start
   YScale ys_;
   std::vector<double> ticks_;
   size_t total_ = 0, shown_ = 0;  // markers read, and those drawn

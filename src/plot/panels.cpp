@@ -25,7 +25,10 @@ constexpr double kTrackTop = kPanelH - 8;
 constexpr double kGeneRowH = 18;
 constexpr double kGeneFont = 8;
 constexpr double kTrackH = kGeneRows * kGeneRowH + 18;
+constexpr double kGeneGap = 4;  // between genes of a row
 constexpr const char* kGeneColour = "#2c6e49";
+// Panels side by side across the page.
+constexpr double kPanelW = (kWidth - 2 * kPanelMargin) / kPanelCols;
 
 // A panel's plot area and scales.
 struct PanelFrame {
@@ -37,10 +40,16 @@ struct PanelFrame {
   double Y(double v) const { return pb - (v - ylo) / (yhi - ylo) * (pb - pt); }
 };
 
-// x over the peak and its margin, y over everything drawn.
-PanelFrame makePanelFrame(const PlotPanel& p, size_t n, double panelW) {
+// x over the peak and its margin; y is left to makePanelFrame.
+PanelFrame makePanelX(const PlotPanel& p, double panelW) {
   PanelFrame f{kPanelPlotLeft, panelW - 12, kPanelPlotTop, kPanelPlotBottom, {}, 0, 0, 0, {}};
   f.xm = makePanelXMap(p.pos, p.from, p.to, f.pl, f.pr);
+  return f;
+}
+
+// x over the peak and its margin, y over everything drawn.
+PanelFrame makePanelFrame(const PlotPanel& p, size_t n, double panelW) {
+  PanelFrame f = makePanelX(p, panelW);
   double ylo = INFINITY, yhi = -INFINITY;
   auto take = [&](double v) {
     if (!std::isfinite(v)) return;
@@ -218,50 +227,50 @@ void drawPanelSlope(std::string& out, const PlotPanel& p, const PanelFrame& f) {
 }
 
 // The name of a gene with its strand as an arrow on the side it is read towards.
-std::string geneLabel(const Gene& g) {
-  if (g.strand == '+') return g.name + " \u2192";
-  if (g.strand == '-') return "\u2190 " + g.name;
-  return g.name;
+std::string geneLabel(std::string_view name, char strand) {
+  if (strand == '+') return std::string(name) + " \u2192";
+  if (strand == '-') return "\u2190 " + std::string(name);
+  return std::string(name);
 }
 
-// Every gene of the panel's window as a line with its name over it, packed
-// in rows; the genes without room are counted in a note.
-void drawGeneTrack(std::string& out, const PlotPanel& p, const PanelFrame& f) {
+// Where a gene goes on its panel's track: its line from x0 to x1 and its name
+// from tx, w wide, all in pixels.
+struct GeneSpan {
+  double x0, x1, tx, w;
+  double left() const { return std::min(x0, tx); }
+  double right() const { return std::max(x1, tx + w); }
+};
+
+// The gene's line over its part of the window (at least a pixel long), and
+// its name centred over the line, kept within the frame.
+GeneSpan geneSpan(const PanelFrame& f, int64_t start, int64_t end, std::string_view label) {
   const PanelXMap& xm = f.xm;
   const double lo = xm.pieces.front().pos0, hi = xm.pieces.back().pos1;
-  std::vector<std::pair<double, double>> extents;
-  std::vector<double> x0s, x1s, tx;
-  for (const Gene& g : p.genes) {
-    double x0 = f.X(std::max<double>(static_cast<double>(g.start), lo));
-    double x1 = f.X(std::min<double>(static_cast<double>(g.end), hi));
-    if (x1 - x0 < 1) {
-      const double mid = (x0 + x1) / 2;
-      x0 = mid - 0.5;
-      x1 = mid + 0.5;
-    }
-    // The name centred over the line, kept within the frame.
-    const double w = textWidth(geneLabel(g), kGeneFont);
-    const double t = std::clamp((x0 + x1) / 2 - w / 2, f.pl, std::max(f.pl, f.pr - w));
-    extents.emplace_back(std::min(x0, t), std::max(x1, t + w));
-    x0s.push_back(x0);
-    x1s.push_back(x1);
-    tx.push_back(t);
+  double x0 = f.X(std::max<double>(static_cast<double>(start), lo));
+  double x1 = f.X(std::min<double>(static_cast<double>(end), hi));
+  if (x1 - x0 < 1) {
+    const double mid = (x0 + x1) / 2;
+    x0 = mid - 0.5;
+    x1 = mid + 0.5;
   }
-  const std::vector<int> rows = packRows(extents, kGeneRows, 4);
+  const double w = textWidth(label, kGeneFont);
+  const double t = std::clamp((x0 + x1) / 2 - w / 2, f.pl, std::max(f.pl, f.pr - w));
+  return GeneSpan{x0, x1, t, w};
+}
+
+// The genes drawn, each as a line with its name over it on its row, and a
+// note for the genes of the window without room.
+void drawGeneTrack(std::string& out, const PlotPanel& p, const PanelFrame& f) {
   out += "<g class=\"gene-track\">";
   text(out, 4, kTrackTop + 12, "genes", "fill=\"#444\"", 9);
-  size_t hidden = 0;
-  for (size_t i = 0; i < p.genes.size(); ++i) {
-    if (rows[i] < 0) {
-      ++hidden;
-      continue;
-    }
-    const Gene& g = p.genes[i];
-    const double y = kTrackTop + kGeneRowH * rows[i];
+  for (const TrackGene& g : p.genes) {
+    const std::string label = geneLabel(g.name, g.strand);
+    const GeneSpan span = geneSpan(f, g.start, g.end, label);
+    const double y = kTrackTop + kGeneRowH * g.row;
     out += "<g class=\"gene\">";
     std::string tip = g.name;
     tip += kMiddot;
-    tip += g.chrom + ":";
+    tip += p.geneChrom + ":";
     appendInt(tip, g.start);
     tip += '-';
     appendInt(tip, g.end);
@@ -273,21 +282,22 @@ void drawGeneTrack(std::string& out, const PlotPanel& p, const PanelFrame& f) {
       tip += g.type;
     }
     title(out, tip);
-    line(out, x0s[i], y + 12, x1s[i], y + 12,
+    line(out, span.x0, y + 12, span.x1, y + 12,
          std::string("class=\"gene-line\" stroke=\"") + kGeneColour + "\" stroke-width=\"3\"");
-    text(out, tx[i], y + 8, geneLabel(g),
+    text(out, span.tx, y + 8, label,
          std::string("class=\"gene-name\" fill=\"") + kGeneColour + "\"", kGeneFont);
     out += "</g>\n";
   }
+  const size_t hidden = p.windowGenes - std::min(p.windowGenes, p.genes.size());
   std::string note;
-  if (p.genes.empty()) {
+  if (p.windowGenes == 0) {
     note = "no gene in this window";
   } else if (hidden > 0) {
     appendInt(note, static_cast<int64_t>(hidden));
     note += hidden == 1 ? " more gene not shown" : " more genes not shown";
   }
   // Without any gene the note takes the first row.
-  const double noteY = p.genes.empty() ? kTrackTop + 12 : kTrackTop + kGeneRows * kGeneRowH + 8;
+  const double noteY = p.windowGenes == 0 ? kTrackTop + 12 : kTrackTop + kGeneRows * kGeneRowH + 8;
   if (!note.empty())
     text(out, f.pl, noteY, note, std::string("class=\"gene-note\" fill=\"") + kNoteColour + "\"",
          kGeneFont);
@@ -380,19 +390,73 @@ size_t panelRoom(const std::vector<PlotPanel>& kept, double max, size_t maxPanel
   return weakest;
 }
 
+TrackRows::TrackRows(int rows, double gap)
+    : rightmost_(static_cast<size_t>(std::max(rows, 0)), -INFINITY), gap_(gap) {}
+
+int TrackRows::place(double x0, double x1) {
+  for (size_t r = 0; r < rightmost_.size(); ++r) {
+    if (x0 >= rightmost_[r] + gap_) {
+      rightmost_[r] = x1;
+      return static_cast<int>(r);
+    }
+  }
+  return -1;
+}
+
+double TrackRows::leastFree() const {
+  double least = INFINITY;
+  for (double r : rightmost_) least = std::min(least, r + gap_);
+  return least;
+}
+
 std::vector<int> packRows(const std::vector<std::pair<double, double>>& extents, int rows,
                           double gap) {
-  std::vector<double> rightmost(static_cast<size_t>(std::max(rows, 0)), -INFINITY);
+  TrackRows track(rows, gap);
   std::vector<int> out;
   out.reserve(extents.size());
-  for (const auto& [x0, x1] : extents) {
-    int row = -1;
-    for (int r = 0; r < rows && row < 0; ++r)
-      if (x0 >= rightmost[static_cast<size_t>(r)] + gap) row = r;
-    if (row >= 0) rightmost[static_cast<size_t>(row)] = x1;
-    out.push_back(row);
-  }
+  for (const auto& [x0, x1] : extents) out.push_back(track.place(x0, x1));
   return out;
+}
+
+void packGeneTrack(PlotPanel& p, const PlotGenes& genes) {
+  // The window: the peak's range and every marker of the panel.
+  int64_t from = std::min(p.from, p.to), to = std::max(p.from, p.to);
+  for (int32_t q : p.pos) {
+    from = std::min<int64_t>(from, q);
+    to = std::max<int64_t>(to, q);
+  }
+  p.genes.clear();
+  p.geneChrom = genes.chrom();
+  p.windowGenes = genes.count(from, to);
+  if (p.windowGenes == 0) return;
+  const PanelFrame f = makePanelX(p, kPanelW);
+  const double lo = f.xm.pieces.front().pos0;
+  // A gene's span starts no further right than its line, which starts at
+  // lineX(its start): a gene whose line starts left of every row's room has
+  // no row.
+  const auto lineX = [&](int64_t start) {
+    return f.X(std::max<double>(static_cast<double>(start), lo));
+  };
+  TrackRows rows(kGeneRows, kGeneGap);
+  genes.visit(from, to, [&](const GeneView& g) -> int64_t {
+    const std::string label = geneLabel(g.name, g.strand);
+    const GeneSpan span = geneSpan(f, g.start, g.end, label);
+    const int row = rows.place(span.left(), span.right());
+    if (row >= 0)
+      p.genes.push_back(
+          TrackGene{std::string(g.name), g.start, g.end, g.strand, std::string(g.type), row});
+    // The genes after this one start at g.start or later: pass over those
+    // whose line starts left of any room.
+    const double room = rows.leastFree();
+    if (lineX(g.start) >= room) return g.start;
+    if (!(lineX(to) >= room)) return PlotGenes::kNoMoreGenes;
+    int64_t none = g.start, some = to;  // lineX(none) < room <= lineX(some)
+    while (some - none > 1) {
+      const int64_t mid = none + (some - none) / 2;
+      (lineX(mid) >= room ? some : none) = mid;
+    }
+    return some;
+  });
 }
 
 double panelsHeight(size_t chosen, bool geneTrack) {
@@ -405,7 +469,7 @@ void drawPanels(std::string& out, const std::vector<PlotPanel>& panels,
                 const std::vector<size_t>& chosen, double top, bool geneTrack, size_t dropped) {
   const size_t all = panels.size() + dropped;
   if (all == 0) return;
-  const double panelW = (kWidth - 2 * kPanelMargin) / kPanelCols;
+  const double panelW = kPanelW;
   const size_t cols = static_cast<size_t>(kPanelCols);
   line(out, kPanelMargin, top - 14, kWidth - kPanelMargin, top - 14, "stroke=\"#ccc\"");
   text(out, kPanelMargin, top + 8, "Peaks seen closely", "font-weight=\"bold\" fill=\"#222\"", 14);

@@ -42,4 +42,25 @@ std::vector<int> packRows(const std::vector<std::pair<double, double>>& extents,
                           double gap);
 inline constexpr int kGeneRows = 3;
 
+// The same rows filled one gene at a time.
+class TrackRows {
+ public:
+  TrackRows(int rows, double gap);
+  // The row of the next gene's pixel span x0..x1, or -1 (then nothing changes).
+  int place(double x0, double x1);
+  // The least x0 that some row has room for.
+  double leastFree() const;
+
+ private:
+  std::vector<double> rightmost_;
+  double gap_;
+};
+
+// The gene track of a panel (its markers and range set): the genes of its
+// window are offered by start, each gets its row as drawPanels draws it, and
+// only those with a row are kept, with the count of all. Genes that cannot
+// get a row are passed over unseen where the order allows (a window of a
+// million genes costs a few dozen lookups when its rows fill up).
+void packGeneTrack(PlotPanel& panel, const PlotGenes& genes);
+
 }  // namespace plot

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,16 @@ struct PlotPeak {
   std::string gene = {};  // the gene nearest its lead marker (-genes); empty: none
 };
 
+// A gene of a panel's track as it is drawn: its own copy of what the track
+// shows of it, and its row (from 0, the top one).
+struct TrackGene {
+  std::string name;
+  int64_t start, end;  // 1-based, inclusive
+  char strand;         // '+', '-' or '.'
+  std::string type;    // empty when the annotation has none
+  int row;
+};
+
 // One reported peak seen closely.
 struct PlotPanel {
   int64_t row;
@@ -127,15 +138,32 @@ struct PlotPanel {
   int32_t slopePos;   // steepest slope (strength per bp) found at slopePos,
   double slopeValue;  // passing through slopeValue there
   double slope;
-  std::vector<Gene> genes = {};  // those in its window (-genes), by start
+  // Its gene track (-genes): the genes drawn, by start; the annotation's name
+  // of their chromosome; and how many genes lie in the window, drawn or not.
+  std::vector<TrackGene> genes = {};
+  std::string geneChrom = {};
+  size_t windowGenes = 0;
 };
 
-// The genes of one reported peak (-genes): the name of the gene nearest its
-// lead marker (empty when its chromosome has none) and the genes in its
-// panel's window.
-struct PlotPeakGenes {
-  std::string nearest;
-  std::vector<Gene> window;
+// What the picture asks the annotation about the peaks of one batch
+// (-genes). A gene is offered as the annotation's GeneView: its texts are
+// only viewed while it is offered.
+class PlotGenes {
+ public:
+  virtual ~PlotGenes() = default;
+  // The name of the gene nearest the lead marker of the batch's peak k;
+  // empty when its chromosome has no gene.
+  virtual std::string nearest(size_t k) const = 0;
+  // The annotation's name of the batch's chromosome.
+  virtual std::string chrom() const = 0;
+  // How many genes overlap [from, to] (both ends inclusive).
+  virtual size_t count(int64_t from, int64_t to) const = 0;
+  // Those genes by start, then name, offered one at a time: offer returns the
+  // least start it wants of the genes after this one (the others may be
+  // passed over), or kNoMoreGenes once it wants none.
+  static constexpr int64_t kNoMoreGenes = INT64_MAX;
+  virtual void visit(int64_t from, int64_t to,
+                     const std::function<int64_t(const GeneView&)>& offer) const = 0;
 };
 
 // A genome-wide significant locus; those without a peak get a visible mark.

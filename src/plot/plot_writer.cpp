@@ -18,18 +18,16 @@ constexpr float kStrengthCells = 64.0f;
 
 }  // namespace
 
-PlotWriter::PlotWriter(PlotSettings settings)
-    : settings_(std::move(settings)), compactAt_(kCompactAt) {}
+PlotWriter::PlotWriter(PlotSettings settings, LabelTable* labels)
+    : settings_(std::move(settings)), shared_(labels), compactAt_(kCompactAt) {}
 
 void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
                      const std::vector<PeakDetail>& details, int64_t firstRow,
-                     const std::vector<PlotPeakGenes>* genes) {
-  uint32_t label = index_.find(batch.label, labelAt());
-  if (label == LabelIndex::kNone) {
-    label = static_cast<uint32_t>(chroms_.size());
-    index_.insert(batch.label, labelAt());
-    chroms_.push_back(PlotChromosome{labels_.at(labels_.push(batch.label)), {}});
-  }
+                     const PlotGenes* genes) {
+  const uint32_t label = labels().add(batch.label);
+  // The table's texts stay where they are: the records view them.
+  while (chroms_.size() <= label)
+    chroms_.push_back(PlotChromosome{labels().at(static_cast<uint32_t>(chroms_.size())), {}});
   PlotPoints& points = chroms_[label].points;
   points.reserve(points.size() + batch.size());
   for (size_t i = 0; i < batch.size(); ++i)
@@ -43,9 +41,8 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
   for (size_t k = 0; k < rows.size(); ++k) {
     const PeakRow& r = rows[k];
     const int64_t row = firstRow + static_cast<int64_t>(k);
-    const PlotPeakGenes* g = genes && k < genes->size() ? &(*genes)[k] : nullptr;
-    peaks_.push_back(
-        PlotPeak{row, batch.label, r.from, r.to, r.max, r.GQS, g ? g->nearest : std::string()});
+    peaks_.push_back(PlotPeak{row, batch.label, r.from, r.to, r.max, r.GQS,
+                              genes ? genes->nearest(k) : std::string()});
     if (k >= details.size()) continue;
     // Only the strongest panels are drawn: one that cannot be among them is
     // not kept.
@@ -70,7 +67,7 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
     p.slopePos = p.hasSlope ? d.pos[static_cast<size_t>(d.slopeAt)] : 0;
     p.slopeValue = p.hasSlope ? d.raw[static_cast<size_t>(d.slopeAt)] : 0;
     p.slope = d.slope;
-    if (g) p.genes = g->window;
+    if (genes) plot::packGeneTrack(p, *genes);
     panels_.push_back(std::move(p));
   }
 }
@@ -78,8 +75,8 @@ void PlotWriter::add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
 void PlotWriter::addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
                           double leadStrength) {
   // Loci come from the batches the picture was given: their labels are known.
-  const uint32_t label = index_.find(chrom, labelAt());
-  if (label == LabelIndex::kNone) return;
+  const uint32_t label = labels().find(chrom);
+  if (label >= chroms_.size()) return;
   if (blocks_.empty()) blocks_ = plot::plotBlocks(chroms_, plot::plotOrder(chroms_));
   const int64_t column = std::llround(plot::locusX(blocks_[label], start, end));
   const auto [at, added] = lociAt_.emplace(2 * column + (hasPeak ? 1 : 0), loci_.size());
@@ -118,10 +115,10 @@ void PlotWriter::compact() {
 }
 
 std::string PlotWriter::svg() {
-  // What placed the loci: its room is better spent on the drawing.
-  index_ = LabelIndex{};
-  blocks_ = {};
-  lociAt_ = {};
+  // What placed the loci: its room is better spent on the drawing (assigned
+  // from temporaries: "= {}" would keep the room).
+  blocks_ = std::vector<ChromBlock>();
+  lociAt_ = std::unordered_map<int64_t, size_t>();
   std::string out;
   appendPlotSvg(out, settings_, chroms_, peaks_, panels_, loci_, droppedPanels_);
   return out;

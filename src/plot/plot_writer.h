@@ -18,14 +18,20 @@
 
 class PlotWriter {
  public:
-  explicit PlotWriter(PlotSettings settings);
+  // The chromosomes are numbered in labels when given (a table other outputs
+  // of the input share, which must outlive the writer), else in a table of
+  // the writer's own.
+  explicit PlotWriter(PlotSettings settings, LabelTable* labels = nullptr);
+  PlotWriter(const PlotWriter&) = delete;
+  PlotWriter& operator=(const PlotWriter&) = delete;
 
   // A batch with the rows of its reported peaks, the first of them being row
   // firstRow of the results table, and their working series; with genes,
-  // the genes of each row.
+  // what the annotation says about them (asked only while the batch is
+  // added: each panel kept keeps the genes it draws).
   void add(const ChromBatch& batch, const std::vector<PeakRow>& rows,
            const std::vector<PeakDetail>& details, int64_t firstRow,
-           const std::vector<PlotPeakGenes>* genes = nullptr);
+           const PlotGenes* genes = nullptr);
   // A locus to mark (a genome-wide significant one; those without a peak
   // stand out), once every batch is in.
   void addLocus(std::string_view chrom, int32_t start, int32_t end, bool hasPeak,
@@ -38,14 +44,12 @@ class PlotWriter {
 
  private:
   void compact();
-  auto labelAt() const {
-    return [this](uint32_t i) { return std::string_view(chroms_[i].label); };
-  }
+  LabelTable& labels() { return shared_ ? *shared_ : own_; }
 
   PlotSettings settings_;
-  TextStore labels_;                    // the chromosomes' labels
-  std::vector<PlotChromosome> chroms_;  // by order of first appearance
-  LabelIndex index_;                    // of their labels
+  LabelTable* shared_;
+  LabelTable own_;
+  std::vector<PlotChromosome> chroms_;  // numbered as their labels
   size_t points_ = 0;
   size_t compactAt_;
   std::vector<PlotPeak> peaks_;

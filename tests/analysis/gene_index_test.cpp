@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -289,6 +290,34 @@ TEST(GeneIndex, SameAsScanningEveryGene) {
         EXPECT_LE(in[i].start, to);
         EXPECT_GE(in[i].end, pos);
       }
+      EXPECT_EQ(index.countIn(index.chromosome(chrom), pos, to), want.size()) << pos << ".." << to;
+
+      // Offered one at a time: each answer passes over the genes starting
+      // before the start it names, or stops.
+      std::vector<int64_t> skips;
+      for (int k = 0; k < 40; ++k)
+        skips.push_back(next(8) == 0 ? GeneIndex::kNoMore : static_cast<int64_t>(next(3)) * 800);
+      const auto answer = [&](size_t k, int64_t start) {
+        const int64_t s = skips[k % skips.size()];
+        return s == GeneIndex::kNoMore ? s : start + s;
+      };
+      std::vector<GeneView> offered;
+      std::vector<const Gene*> expected;
+      index.visitIn(index.chromosome(chrom), pos, to, [&](const GeneView& g) {
+        offered.push_back(g);
+        return answer(offered.size() - 1, g.start);
+      });
+      int64_t least = std::numeric_limits<int64_t>::min();
+      for (const Gene* g : want) {
+        if (g->start < least) continue;
+        expected.push_back(g);
+        least = answer(expected.size() - 1, g->start);
+        if (least == GeneIndex::kNoMore) break;
+      }
+      ASSERT_EQ(offered.size(), expected.size()) << pos << ".." << to;
+      for (size_t i = 0; i < offered.size(); ++i)
+        EXPECT_EQ(std::tie(offered[i].start, offered[i].name),
+                  std::tie(expected[i]->start, expected[i]->name));
     }
   }
 }

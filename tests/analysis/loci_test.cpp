@@ -198,6 +198,41 @@ TEST(Loci, ShuffledBatchesGiveTheSameLociAsAllMarkersAtOnce) {
   }
 }
 
+// The loci and the picture of an input number its labels in one table: each
+// finder sharing it gives the loci of one of its own, and letting one go
+// leaves the table and the other as they were.
+TEST(Loci, LabelsSharedWithOtherOutputs) {
+  const std::vector<ChromBatch> batches = {batchOf("1", {{100, "1e-9"}, {2000, "1e-11"}}),
+                                           batchOf("2", {{5, "1e-9"}}),
+                                           batchOf("X", {{70, "1e-7"}}),
+                                           batchOf("1", {{1050, "1e-10"}, {9000, "2e-9"}}),
+                                           batchOf("3", {{400, "1e-12"}}),
+                                           batchOf("2", {{8000, "1e-20"}})};
+  const std::vector<std::vector<PeakRow>> peaks = {{peak(90, 2100, 11)},  {}, {peak(60, 80, 6)},
+                                                   {peak(8000, 9500, 8)}, {}, {peak(1, 10, 7)}};
+  LabelTable shared;
+  LociFinder own(kSignificant, 1000), first(kSignificant, 1000, &shared),
+      second(kSignificant, 1000, &shared);
+  int64_t row = 1;
+  for (size_t k = 0; k < batches.size(); ++k) {
+    own.add(batches[k], peaks[k], row);
+    first.add(batches[k], peaks[k], row);
+    second.add(batches[k], peaks[k], row);
+    row += static_cast<int64_t>(peaks[k].size());
+  }
+  const std::vector<std::string> want = {
+      "1:100-2000/3/2000/1e-11/1/11", "1:9000-9000/1/9000/2e-9/3/8", "2:5-5/1/5/1e-9/4/7",
+      "2:8000-8000/1/8000/1e-20/-/-", "3:400-400/1/400/1e-12/-/-",
+  };
+  EXPECT_EQ(describe(own.loci()), want);
+  EXPECT_EQ(describe(first.loci()), want);
+  first.clear();
+  EXPECT_EQ(first.size(), 0u);
+  EXPECT_EQ(shared.size(), 4u);
+  EXPECT_EQ(describe(second.loci()), want);
+  EXPECT_EQ(second.size(), want.size());
+}
+
 TEST(Loci, TableAndSummaryThroughTheBinary) {
   TempDir dir;
   // A tower (a peak) and, far away, two strong markers without one.

@@ -16,15 +16,48 @@ namespace {
 
 using Extents = std::vector<std::pair<double, double>>;
 
-Gene gene(std::string name, int64_t start, int64_t end, char strand) {
-  Gene g;
-  g.chrom = "chr1";
-  g.name = std::move(name);
-  g.start = start;
-  g.end = end;
-  g.strand = strand;
-  return g;
+struct TestGene {
+  std::string name;
+  int64_t start, end;
+  char strand;
+};
+
+TestGene gene(std::string name, int64_t start, int64_t end, char strand) {
+  return TestGene{std::move(name), start, end, strand};
 }
+
+// An annotation of one chromosome, "chr1", with its genes by start as given:
+// it offers every gene of a window, or, with hints, passes over those before
+// the start the track asks for, and stops when asked to.
+class ListGenes : public PlotGenes {
+ public:
+  ListGenes(std::vector<TestGene> genes, std::string nearest, bool hints = true)
+      : genes_(std::move(genes)), nearest_(std::move(nearest)), hints_(hints) {}
+
+  std::string nearest(size_t) const override { return nearest_; }
+  std::string chrom() const override { return "chr1"; }
+  size_t count(int64_t from, int64_t to) const override {
+    size_t n = 0;
+    for (const TestGene& g : genes_) n += g.start <= to && g.end >= from;
+    return n;
+  }
+  void visit(int64_t from, int64_t to,
+             const std::function<int64_t(const GeneView&)>& offer) const override {
+    int64_t least = INT64_MIN;
+    for (const TestGene& g : genes_) {
+      if (g.start > to || g.end < from || (hints_ && g.start < least)) continue;
+      ++offered;
+      least = offer(GeneView{"chr1", g.start, g.end, g.strand, g.name, ""});
+      if (hints_ && least == kNoMoreGenes) return;
+    }
+  }
+  mutable size_t offered = 0;
+
+ private:
+  std::vector<TestGene> genes_;
+  std::string nearest_;
+  bool hints_;
+};
 
 // One peak on chromosome 1 with its panel: markers 1000 apart from 100000 on.
 struct Picture {
@@ -33,7 +66,7 @@ struct Picture {
   std::vector<PlotPeak> peaks;
   std::vector<PlotPanel> panels;
 
-  explicit Picture(std::vector<Gene> genes, std::string nearest) {
+  explicit Picture(const PlotGenes& genes) {
     PlotChromosome c{"1", {}};
     PlotPanel q{};
     q.row = 1;
@@ -50,15 +83,20 @@ struct Picture {
     }
     q.background = 3.5;
     q.hasSlope = false;
-    q.genes = std::move(genes);
+    plot::packGeneTrack(q, genes);
     chroms.push_back(c);
-    peaks.push_back({1, "1", q.from, q.to, 12, 4, std::move(nearest)});
+    peaks.push_back({1, "1", q.from, q.to, 12, 4, genes.nearest(0)});
     panels.push_back(std::move(q));
   }
-  XmlDoc render() const {
+  Picture(std::vector<TestGene> genes, std::string nearest)
+      : Picture(ListGenes(std::move(genes), std::move(nearest))) {}
+  std::string svg() const {
     std::string out;
     appendPlotSvg(out, settings, chroms, peaks, panels, {});
-    XmlDoc doc = parseXml(out);
+    return out;
+  }
+  XmlDoc render() const {
+    XmlDoc doc = parseXml(svg());
     EXPECT_TRUE(doc.ok) << doc.error;
     return doc;
   }
@@ -86,7 +124,7 @@ TEST(GeneTrack, PackRows) {
 
 TEST(GeneTrack, EveryGeneOfTheWindowInRowsWithANoteForTheRest) {
   // By start, as the picture is given them: the first reaches into the window's margin.
-  std::vector<Gene> genes{gene("FAR", 60000, 100500, '.')};
+  std::vector<TestGene> genes{gene("FAR", 60000, 100500, '.')};
   // Six genes over the same stretch: three rows hold three, three are counted.
   for (int i = 0; i < 6; ++i)
     genes.push_back(gene("G" + std::to_string(i), 104000 + 10 * i, 116000, i % 2 ? '-' : '+'));
@@ -152,4 +190,67 @@ TEST(GeneTrack, NamesNeverCoverNumbersOrOtherNames) {
           << a << " " << b;
   // The strongest peak's name is placed first, so it is there.
   EXPECT_EQ(doc.find("text", "peak-gene")[0]->text, "AVERYLONGGENENAME");
+}
+
+// A window of thousands of genes: the panel keeps only the genes it draws,
+// draws them as when every gene of the window is offered and packed, and
+// the genes that cannot get a row are passed over without being offered.
+TEST(GeneTrack, ManyGenesInTheWindowKeepOnlyThoseDrawn) {
+  const auto numbered = [](const char* prefix, int i) {
+    std::string n = std::to_string(i);
+    return prefix + std::string(6 - n.size(), '0') + n;
+  };
+  struct Case {
+    const char* what;
+    std::vector<TestGene> genes;  // by start, then name
+    size_t mostOffered;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"genes spanning the chromosome", {}, 4};
+    for (int i = 0; i < 20000; ++i) c.genes.push_back(gene(numbered("S", i), 1, 10000000, '+'));
+    cases.push_back(std::move(c));
+  }
+  {
+    Case c{"genes that end inside the window", {}, 4};
+    for (int i = 0; i < 5000; ++i)
+      c.genes.push_back(gene(numbered("E", i), 1, 100000 + 4 * i, '-'));
+    cases.push_back(std::move(c));
+  }
+  {
+    // Each gene's name reaches left of its line: those close after a gene
+    // drawn are offered, and find no room.
+    Case c{"tiny genes close together", {}, 4000};
+    for (int i = 0; i < 4000; ++i)
+      c.genes.push_back(gene(numbered("T", i), 100000 + 5 * i, 100004 + 5 * i, i % 2 ? '+' : '.'));
+    cases.push_back(std::move(c));
+  }
+  {
+    Case c{"genes reaching into the window, then short ones, then genes past it", {}, 60};
+    for (int i = 0; i < 3000; ++i) c.genes.push_back(gene(numbered("A", i), 50, 100000 + i, '+'));
+    for (int i = 0; i < 90; ++i)
+      c.genes.push_back(gene(numbered("B", i), 101000 + 200 * i, 101100 + 200 * i, '-'));
+    for (int i = 0; i < 100; ++i)
+      c.genes.push_back(gene(numbered("C", i), 500000 + i, 600000, '+'));
+    cases.push_back(std::move(c));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ListGenes passing(c.genes, "N"), every(c.genes, "N", false);
+    const Picture kept(passing), all(every);
+    EXPECT_EQ(kept.svg(), all.svg());
+    EXPECT_EQ(every.offered, every.count(100000, 120000));
+    EXPECT_LE(passing.offered, c.mostOffered);
+
+    const PlotPanel& p = kept.panels[0];
+    const XmlDoc doc = kept.render();
+    const size_t drawn = doc.count("text", "gene-name");
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(p.genes.size(), drawn);
+    EXPECT_EQ(p.windowGenes, passing.count(100000, 120000));
+    std::vector<std::string> notes;
+    for (const XmlElement* e : doc.find("text", "gene-note")) notes.push_back(e->text);
+    EXPECT_EQ(notes, std::vector<std::string>{std::to_string(p.windowGenes - drawn) +
+                                              " more genes not shown"});
+  }
 }

@@ -600,3 +600,33 @@ TEST(PlotSvg, ManyTinyChromosomesWithLociStayBounded) {
   // A shared mark names how many loci it stands for and the strongest.
   EXPECT_NE(svg.find("significant loci WITHOUT a peak \xC2\xB7 strongest c"), std::string::npos);
 }
+
+// The loci and the picture of an input number its labels in one table, which
+// the loci may fill first: the picture is the one drawn with a table of its
+// own.
+TEST(PlotSvg, LabelsSharedWithTheLoci) {
+  const auto draw = [](LabelTable* shared) {
+    PlotWriter w(PlotSettings{3, 5, "shared.tsv", 60, false, ""}, shared);
+    ChromBatch b;
+    const char* labels[] = {"2", "chr1", "X", "2", "scaffold_7"};
+    for (int k = 0; k < 5; ++k) {
+      b.clear();
+      b.label = labels[k];
+      for (int i = 0; i < 30; ++i) {
+        b.Lvec.push_back(1000 * (k + 1) + 500 * i);
+        b.Svec.push_back(4 + (i * 7 + k) % 9);
+      }
+      if (shared) shared->add(b.label);
+      w.add(b, {}, {}, 1);
+    }
+    w.addLocus("chr1", 3000, 4000, false, 12);
+    w.addLocus("2", 1000, 2000, false, 9);
+    w.addLocus("Y", 1000, 2000, false, 9);  // not in the picture
+    return w.svg();
+  };
+  LabelTable shared;
+  const std::string own = draw(nullptr);
+  EXPECT_EQ(draw(&shared), own);
+  EXPECT_EQ(shared.size(), 4u);
+  EXPECT_NE(own.find("locus-nopeak"), std::string::npos);
+}
