@@ -10,8 +10,10 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
+#include "base/text.h"
 #include "io/list_file.h"
 #include "io/output_file.h"
 #include "io/source.h"
@@ -25,18 +27,26 @@ bool isFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A link's text as a URL: bytes that would end or change it escaped.
+// A link's text: a relative URL of the path that a browser can read in no
+// other way. "./" comes first, so that nothing before a ':' can be taken for
+// a scheme, and every byte but the unreserved ones and '/' is
+// percent-encoded, so that nothing ends or changes the link.
 std::string urlOf(const std::string& path) {
   static const char* const hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (c <= 0x20 || c == '%' || c == '#' || c == '?' || c == '"' || c == '\'' || c == '<' ||
-        c == '>' || c == '\\' || c >= 0x7f) {
+  // A path from the root (only where no relative one could be found) starts
+  // with one '/' alone: two would name a host.
+  std::string_view rest = path;
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  std::string out = rest.size() < path.size() ? "/" : "./";
+  for (unsigned char c : rest) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
     }
   }
   return out;
@@ -112,7 +122,8 @@ void ReportSink::addTable(const std::string& input, const std::string& results, 
                           const std::string& summary, std::string* text,
                           const std::vector<std::string>* written) {
   ReportInput in;
-  in.name = input;
+  // The name as column 1 of the rows writes it.
+  appendCell(in.name, input);
   in.failed = failed;
   if (!failed && text) {
     const size_t eol = text->find('\n');
@@ -130,7 +141,8 @@ void ReportSink::addTable(const std::string& input, const std::string& results, 
                   : isFile(results + ext))
         in.links.push_back({label, urlOf(relativeTo(results + ext))});
   } else {
-    in.name = results;
+    in.name.clear();
+    appendCell(in.name, results);
     in.failed = true;
   }
   run_.inputs.push_back(std::move(in));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ TEST(RunReport, TablesOfAListRun) {
   for (const char* absent : {"http://", "https://", "src=\"", "<link", dir.path.c_str()})
     EXPECT_EQ(page.find(absent), std::string::npos) << absent;
   // Links relative to the report folder.
-  EXPECT_NE(page.find("\"../a.tsv.out\""), std::string::npos);
+  EXPECT_NE(page.find("\"./../a.tsv.out\""), std::string::npos);
 }
 
 TEST(RunReport, SameFilesAtAnyThreadsAndFromFinishedResults) {
@@ -80,7 +81,7 @@ TEST(RunReport, SameFilesAtAnyThreadsAndFromFinishedResults) {
     EXPECT_EQ(readFile(dir.file(std::string("r2/") + name)), first) << name;
     EXPECT_EQ(readFile(dir.file(std::string("r3/") + name)), first) << name;
   }
-  EXPECT_NE(readFile(dir.file("r1/index.html")).find("\"../out/b.tsv.out.loci.tsv\""),
+  EXPECT_NE(readFile(dir.file("r1/index.html")).find("\"./../out/b.tsv.out.loci.tsv\""),
             std::string::npos);
 }
 
@@ -135,4 +136,54 @@ TEST(RunReport, Errors) {
       runPeakloom(withColumns({"-file", "a.tsv", "-summary", "maybe"}), dir.path);
   EXPECT_EQ(badSwitch.status, 1);
   EXPECT_NE(badSwitch.out.find("Incorrect summary: give yes or no\n"), std::string::npos);
+}
+
+TEST(RunReport, LinksAreRelativePathsThatReadAsNoScheme) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("javascript:alert(2)").c_str(), 0755), 0);
+  const struct {
+    const char* input;
+    const char* link;  // of its results file, from the report folder (the same folder)
+  } cases[] = {
+      {"javascript:alert(1)", "./javascript%3Aalert%281%29.out"},
+      {"javascript:alert(2)/in.tsv", "./javascript%3Aalert%282%29/in.tsv.out"},
+      {"a#b?c%d.tsv", "./a%23b%3Fc%25d.tsv.out"},
+      {"\"q'&<x>.tsv", "./%22q%27%26%3Cx%3E.tsv.out"},
+      {"tab\there.tsv", "./tab%09here.tsv.out"},
+  };
+  std::string list;
+  for (const auto& c : cases) {
+    writeFile(dir.file(c.input), towerRows("1", 10000));
+    list += std::string(c.input) + "\n";
+  }
+  writeFile(dir.file("list"), list);
+  const RunResult r =
+      runPeakloom(withColumns({"-list", "list", "-report", ".", "-bed", "yes"}), dir.path);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string page = readFile(dir.file("index.html"));
+  for (const auto& c : cases) {
+    EXPECT_NE(page.find(std::string("[\"results\",\"") + c.link + "\"]"), std::string::npos)
+        << c.input;
+    EXPECT_NE(page.find(std::string("[\"bed\",\"") + c.link + ".bed\"]"), std::string::npos)
+        << c.input;
+  }
+  // No link of any input begins otherwise.
+  size_t links = 0;
+  for (const char* label : {"[\"results\",\"", "[\"bed\",\""}) {
+    for (size_t at = page.find(label); at != std::string::npos; at = page.find(label, at + 1)) {
+      ++links;
+      EXPECT_EQ(page.compare(at + std::strlen(label), 2, "./"), 0) << page.substr(at, 60);
+    }
+  }
+  EXPECT_EQ(links, 2 * std::size(cases));
+  // The script is allowed by its digest alone.
+  EXPECT_NE(page.find("script-src 'sha256-"), std::string::npos);
+  EXPECT_EQ(page.find("unsafe-inline"), std::string::npos);
+
+  // Every peak of the five at one place: one hotspot whose names are cells
+  // as column 1 writes them, under the eight columns of the header.
+  const std::vector<std::string> spots = splitLines(readFile(dir.file("hotspots.tsv")));
+  ASSERT_EQ(spots.size(), 2u);
+  for (const std::string& line : spots) EXPECT_EQ(tabFields(line).size(), 8u) << line;
+  EXPECT_NE(spots[1].find("tab\\there.tsv"), std::string::npos) << spots[1];
 }
