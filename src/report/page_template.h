@@ -175,12 +175,14 @@ function Grid(id, columns, count_, value, cell) {
 }
 
 
-// Inputs: name, status, peaks, loci, strongest peak, strongest outside, lambda, files.
-const inputRows = D.inputs.map(r => [r[0], r[1] ? "failed" : "ok", String(r[2]), r[3], r[4], r[5], r[6], r[7]]);
+// Inputs: name, status (a failed input's with the reason when known), peaks, loci,
+// strongest peak, strongest outside, lambda, files.
+const inputRows = D.inputs.map(r => [r[0], r[1] ? (r[8] ? "failed: " + r[8] : "failed") : "ok",
+  String(r[2]), r[3], r[4], r[5], r[6], r[7]]);
 Grid("inputs", ["input", "status", "peaks", "loci", "strongest peak max", "strongest outside peaks", "\u03bbGC", "files"],
   inputRows.length, (i, c) => c === 7 ? inputRows[i][7].map(l => l[0]).join(" ") : inputRows[i][c], (i, c) => {
     const r = inputRows[i];
-    if (c === 1) return { text: r[1], cls: r[1] === "failed" ? "failed" : "" };
+    if (c === 1) return { text: r[1], cls: r[1] === "ok" ? "" : "failed" };
     if (c !== 7) return { text: r[c] };
     const span = document.createElement("span");
     r[7].forEach(([label, href], k) => {

@@ -192,7 +192,9 @@ ReportFiles makeReport(const RunReport& run) {
       appendJson(inputs, in.links[k].href);
       inputs += ']';
     }
-    inputs += "]]";
+    inputs += "],";
+    appendJson(inputs, in.reason);
+    inputs += ']';
   }
 
   std::string spots;

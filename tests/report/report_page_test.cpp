@@ -53,6 +53,7 @@ TEST(ReportPage, InputTextNeverEndsTheDataOrReachesTheMarkup) {
     in.rows = std::string("0\t") + name + "\t100-200\t7\n";
     in.summary = std::string("input=") + name + "\tlambda_gc=<b>";
     in.links.push_back({"results", "./x.out"});
+    in.reason = name;
     run.inputs.push_back(in);
   }
   const std::string page = makeReport(run).page;
