@@ -183,7 +183,11 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
       std::cout << "Give -report with -results\n";
       return {1, false};
     }
-    const int status = reportFromResults(*folder, *results, std::cout, std::cerr);
+    // Under the same signal handling as a run: a report stopped while it is
+    // written leaves none of its temporary files.
+    TempFiles temps;
+    const SignalCleanup cleanup(temps);
+    const int status = reportFromResults(*folder, *results, temps, std::cout, std::cerr);
     return {status, status == 0};
   }
 
@@ -205,7 +209,7 @@ RunOutcome peakloom(const std::vector<std::string>& Switches) {
   const SignalCleanup cleanup(temps, settings.threadStarter);
   RunQueue queue(settings, tables, jobs, temps);
   if (settings.report.empty()) return queue.run();
-  ReportSink report(settings.report);
+  ReportSink report(settings.report, &temps);
   queue.reportTo(&report);
   RunOutcome outcome = queue.run();
   if (outcome.completed && !report.write(std::cout, std::cerr)) outcome.status = 1;

@@ -90,16 +90,19 @@ bool followLinks(const std::string& path, std::string& target, struct stat& st, 
 
 }  // namespace
 
-std::string makeUsableFolder(const std::string& folder) {
+std::string makeUsableFolder(const std::string& folder, TempFiles* temps) {
   if (folder.empty()) return "no folder named";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return ec.message();
-  std::string probe = folder + "/.peakloom.XXXXXX";
-  const int fd = ::mkstemp(probe.data());
+  std::string probe;
+  const int fd = openTemp(folder + "/.peakloom", probe, temps);
   if (fd < 0) return std::strerror(errno);
   ::close(fd);
-  ::unlink(probe.c_str());
+  if (temps)
+    temps->remove(probe);
+  else
+    ::unlink(probe.c_str());
   return "";
 }
 

@@ -16,8 +16,9 @@
 class TempFiles;
 
 // Makes folder, and the folders above it, when missing, and checks that a
-// file can be made in it: "" when one can, else the reason.
-std::string makeUsableFolder(const std::string& folder);
+// file can be made in it (listed in temps when given, so that none is made
+// once a signal is ending the run): "" when one can, else the reason.
+std::string makeUsableFolder(const std::string& folder, TempFiles* temps = nullptr);
 
 class OutputFile {
  public:

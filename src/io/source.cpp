@@ -91,9 +91,16 @@ long readFd(int fd, void* buf, size_t cap) {
 }
 
 bool readWholeFile(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Never opened when it is not a regular file: opening a FIFO waits for a
+  // writer. Should it become one meanwhile, opening it does not wait.
   struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   text.clear();
   if (ok) text.resize(static_cast<size_t>(st.st_size));

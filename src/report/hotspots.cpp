@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/genome_order.h"
+#include "base/text.h"
 
 namespace {
 
@@ -90,14 +91,21 @@ std::string hotspotsTable(const std::vector<Hotspot>& hotspots,
                           const std::vector<std::string>& inputNames) {
   std::string out =
       "chrom\tstart\tend\tinputs\tpeaks\tinput_names\tstrongest_input\tstrongest_max\n";
+  // Names and labels as cells of the results table: no tab, line feed or
+  // carriage return in them can split a row.
   for (const Hotspot& h : hotspots) {
-    out += h.chrom + "\t" + std::to_string(h.start) + "\t" + std::to_string(h.end) + "\t" +
+    appendCell(out, h.chrom);
+    out += "\t" + std::to_string(h.start) + "\t" + std::to_string(h.end) + "\t" +
            std::to_string(h.inputs.size()) + "\t" + std::to_string(h.peaks) + "\t";
     for (size_t k = 0; k < h.inputs.size(); ++k) {
       if (k) out += ';';
-      out += inputNames.at(h.inputs[k]);
+      appendCell(out, inputNames.at(h.inputs[k]));
     }
-    out += "\t" + inputNames.at(h.strongestInput) + "\t" + h.strongestMax + "\n";
+    out += '\t';
+    appendCell(out, inputNames.at(h.strongestInput));
+    out += '\t';
+    appendCell(out, h.strongestMax);
+    out += '\n';
   }
   return out;
 }

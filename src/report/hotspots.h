@@ -33,5 +33,6 @@ std::vector<Hotspot> findHotspots(const std::vector<ReportPeak>& peaks);
 
 // The hotspots table, header included:
 // chrom start end inputs peaks input_names strongest_input strongest_max.
+// Names and labels are cells as the results table writes them.
 std::string hotspotsTable(const std::vector<Hotspot>& hotspots,
                           const std::vector<std::string>& inputNames);

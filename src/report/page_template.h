@@ -4,14 +4,21 @@
 
 #include <string_view>
 
-// Before the run's summary rows.
-inline constexpr std::string_view kPageHead = R"PAGE(<!DOCTYPE html>
+// The page's policy allows its one style element and its one script by
+// their digests (put between these pieces), and nothing else: no text of an
+// input can ever run as script, whatever it holds.
+inline constexpr std::string_view kPageOpen = R"PAGE(<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src data:">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src )PAGE";
+inline constexpr std::string_view kPagePolicyStyle = "; style-src ";
+inline constexpr std::string_view kPagePolicyEnd = R"PAGE(; img-src data:">
 <title>Peakloom report</title>
-<style>
+<style>)PAGE";
+
+// The style element's text, exactly as its digest is taken.
+inline constexpr std::string_view kPageStyle = R"PAGE(
 body { font: 14px/1.4 sans-serif; margin: 16px 24px; color: #222; }
 h1 { font-size: 22px; margin: 0 0 8px; }
 h2 { font-size: 17px; margin: 22px 0 6px; }
@@ -32,7 +39,10 @@ th, td { padding: 2px 8px; text-align: left; white-space: nowrap; }
 #tip { position: fixed; background: #ffe; border: 1px solid #998; padding: 3px 6px; font-size: 12px;
        pointer-events: none; display: none; white-space: pre; }
 .note { color: #666; font-size: 12px; }
-</style>
+)PAGE";
+
+// Before the run's summary rows.
+inline constexpr std::string_view kPageHead = R"PAGE(</style>
 </head>
 <body>
 <h1>Peakloom report</h1>
@@ -52,8 +62,12 @@ show their peaks.</p>
 <section id="peaks"><h2>Peaks</h2></section>
 <script type="application/json" id="data">)PAGE";
 
-inline constexpr std::string_view kPageTail = R"PAGE(</script>
-<script>
+// After the data, before the script.
+inline constexpr std::string_view kPageData = R"PAGE(</script>
+<script>)PAGE";
+
+// The script's text, exactly as its digest is taken.
+inline constexpr std::string_view kPageScript = R"PAGE(
 "use strict";
 const D = JSON.parse(document.getElementById("data").textContent);
 const names = D.inputs.map(r => r[0]);
@@ -161,12 +175,14 @@ function Grid(id, columns, count_, value, cell) {
 }
 
 
-// Inputs: name, status, peaks, loci, strongest peak, strongest outside, lambda, files.
-const inputRows = D.inputs.map(r => [r[0], r[1] ? "failed" : "ok", String(r[2]), r[3], r[4], r[5], r[6], r[7]]);
+// Inputs: name, status (a failed input's with the reason when known), peaks, loci,
+// strongest peak, strongest outside, lambda, files.
+const inputRows = D.inputs.map(r => [r[0], r[1] ? (r[8] ? "failed: " + r[8] : "failed") : "ok",
+  String(r[2]), r[3], r[4], r[5], r[6], r[7]]);
 Grid("inputs", ["input", "status", "peaks", "loci", "strongest peak max", "strongest outside peaks", "\u03bbGC", "files"],
   inputRows.length, (i, c) => c === 7 ? inputRows[i][7].map(l => l[0]).join(" ") : inputRows[i][c], (i, c) => {
     const r = inputRows[i];
-    if (c === 1) return { text: r[1], cls: r[1] === "failed" ? "failed" : "" };
+    if (c === 1) return { text: r[1], cls: r[1] === "ok" ? "" : "failed" };
     if (c !== 7) return { text: r[c] };
     const span = document.createElement("span");
     r[7].forEach(([label, href], k) => {
@@ -293,7 +309,9 @@ const peakGrid = Grid("peaks", D.columns, D.peaks.length, peakValue, (i, c) => (
     }
   });
 })();
-</script>
+)PAGE";
+
+inline constexpr std::string_view kPageTail = R"PAGE(</script>
 </body>
 </html>
 )PAGE";

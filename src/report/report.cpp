@@ -10,6 +10,7 @@
 #include "plot/svg_text.h"
 #include "report/hotspots.h"
 #include "report/page_template.h"
+#include "report/sha256.h"
 
 namespace {
 
@@ -191,7 +192,9 @@ ReportFiles makeReport(const RunReport& run) {
       appendJson(inputs, in.links[k].href);
       inputs += ']';
     }
-    inputs += "]]";
+    inputs += "],";
+    appendJson(inputs, in.reason);
+    inputs += ']';
   }
 
   std::string spots;
@@ -244,14 +247,15 @@ ReportFiles makeReport(const RunReport& run) {
   }
 
   // Put together in one piece: for thousands of inputs the page is megabytes.
-  const std::string_view parts[] = {kPageHead,   summary,
-                                    kPageMiddle, "{\"inputs\":[",
-                                    inputs,      "],\"columns\":[",
-                                    columns,     "],\"peaks\":[",
-                                    peakRows,    "],\"hotspots\":[",
-                                    spots,       "],\"chroms\":[",
-                                    chroms,      "]}",
-                                    kPageTail};
+  const std::string scriptHash = cspHashSource(kPageScript);
+  const std::string styleHash = cspHashSource(kPageStyle);
+  const std::string_view parts[] = {
+      kPageOpen,      scriptHash,       kPagePolicyStyle, styleHash,
+      kPagePolicyEnd, kPageStyle,       kPageHead,        summary,
+      kPageMiddle,    "{\"inputs\":[",  inputs,           "],\"columns\":[",
+      columns,        "],\"peaks\":[",  peakRows,         "],\"hotspots\":[",
+      spots,          "],\"chroms\":[", chroms,           "]}",
+      kPageData,      kPageScript,      kPageTail};
   size_t size = 0;
   for (std::string_view part : parts) size += part.size();
   files.page.reserve(size);

@@ -14,6 +14,7 @@ struct ReportLink {
 struct ReportInput {
   std::string name;     // the input as named (column 1 of its rows)
   bool failed = false;  // listed without results
+  std::string reason;   // why it failed, when known
   std::string summary;  // its summary line without the line feed; empty when none
   std::string rows;     // its results rows after the header row, line feeds included
   std::vector<ReportLink> links;

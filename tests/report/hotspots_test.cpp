@@ -113,3 +113,14 @@ TEST(Hotspots, InputNamesInListOrderWhateverThePeakOrder) {
   // The highest max, the first in list order on ties.
   EXPECT_EQ(found[0].strongestInput, 1u);
 }
+
+// The table's cells as the results table writes them: a tab, line feed or
+// carriage return in a name or label never splits a row.
+TEST(Hotspots, NamesAndLabelsEscapedAsInTheResultsTable) {
+  std::vector<ReportPeak> peaks = {peak(0, "1", 100, 200, 6), peak(1, "1", 150, 250, 7)};
+  const std::vector<std::string> names = {"a\tb.tsv", "c\nd\re.tsv"};
+  const std::string table = hotspotsTable(findHotspots(peaks), names);
+  EXPECT_EQ(table,
+            "chrom\tstart\tend\tinputs\tpeaks\tinput_names\tstrongest_input\tstrongest_max\n"
+            "1\t100\t250\t2\t2\ta\\tb.tsv;c\\nd\\re.tsv\tc\\nd\\re.tsv\t7\n");
+}
