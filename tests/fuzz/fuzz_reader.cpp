@@ -267,9 +267,13 @@ Outcome referenceRead(std::string_view text, const ReadSettings& s) {
 
 // Text the line reader passes through unchanged: not compressed, not UTF-16.
 bool plainText(std::string_view bytes) {
-  const std::string_view head = bytes.substr(0, 4);
-  return !(head.substr(0, 2) == "\x1f\x8b" || head == "\x28\xb5\x2f\xfd" ||
-           head.substr(0, 2) == "\xff\xfe" || head.substr(0, 2) == "\xfe\xff");
+  // Compressed as the reader tells it (a zstd file may start with a
+  // skippable frame), or UTF-16, which the line reader decodes.
+  const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (detectFormat(head, std::min(bytes.size(), kFormatProbeBytes)) != InputFormat::Plain)
+    return false;
+  const std::string_view bom = bytes.substr(0, 2);
+  return bom != "\xff\xfe" && bom != "\xfe\xff";
 }
 
 void checkSettings(const MemFile& file, std::string_view bytes, const ReadSettings& small) {
