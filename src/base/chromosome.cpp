@@ -1,6 +1,8 @@
 #include "base/chromosome.h"
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -72,4 +74,27 @@ Chromosome chromosomeOf(std::string_view label, Numbering numbering) {
     c.name = "MT";
   }
   return c;
+}
+
+LabelChromosomes chromosomesOf(size_t count,
+                               const std::function<std::string_view(size_t)>& labelAt) {
+  const Numbering numbering = numberingOf(count, labelAt);
+  LabelChromosomes out;
+  out.of.resize(count);
+  std::vector<Chromosome> chroms;
+  std::unordered_map<std::string_view, size_t> byName;
+  for (size_t i = 0; i < count; ++i) {
+    const Chromosome c = chromosomeOf(labelAt(i), numbering);
+    const auto [at, added] = byName.emplace(c.name, chroms.size());
+    if (added) {
+      chroms.push_back(c);
+      out.first.push_back(i);
+    }
+    out.of[i] = at->second;
+  }
+  out.order.resize(chroms.size());
+  std::iota(out.order.begin(), out.order.end(), size_t{0});
+  std::stable_sort(out.order.begin(), out.order.end(),
+                   [&](size_t a, size_t b) { return chroms[a].before(chroms[b]); });
+  return out;
 }

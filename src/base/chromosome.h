@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 // label without a leading "chr" in any letter case; "chr" alone stays.
 std::string_view withoutChr(std::string_view label);
@@ -48,3 +49,16 @@ struct Chromosome {
 // The chromosome label names: with the human numbering, "23" to "26" (after
 // any "chr") are X, Y, XY and MT; "M" is MT in either numbering.
 Chromosome chromosomeOf(std::string_view label, Numbering numbering = Numbering::kHuman);
+
+// The chromosomes that count labels (distinct, in order of first appearance)
+// name, in the numbering of the whole set: the chromosome of every label,
+// numbered from 0 in order of first appearance, the first label of each, and
+// the chromosomes in genome order (those of one place in order of first
+// appearance). The texts labelAt gives must stay valid through the call.
+struct LabelChromosomes {
+  std::vector<size_t> of;     // by label
+  std::vector<size_t> first;  // by chromosome: the first label naming it
+  std::vector<size_t> order;  // the chromosomes in genome order
+};
+LabelChromosomes chromosomesOf(size_t count,
+                               const std::function<std::string_view(size_t)>& labelAt);

@@ -99,4 +99,43 @@ TEST(Chromosome, GenomeOrderOfTwo) {
   EXPECT_FALSE(before("alt", "scaffold_2"));
 }
 
+// A set of labels grouped into the chromosomes they name, in the numbering
+// of the whole set, and those put in genome order.
+TEST(Chromosome, ChromosomesOfASetOfLabels) {
+  const struct {
+    const char* what;
+    std::vector<std::string> labels;
+    std::vector<size_t> of, first, order;
+  } cases[] = {
+      {"with and without chr",
+       {"chr2", "chr1", "2", "1", "CHR10"},
+       {0, 1, 0, 1, 2},
+       {0, 1, 4},
+       {1, 0, 2}},
+      {"23 to 26 and M beside their letter names",
+       {"chrX", "23", "MT", "chrM", "26", "24", "1"},
+       {0, 0, 1, 1, 1, 2, 3},
+       {0, 2, 5, 6},
+       {3, 0, 2, 1}},
+      {"a genome numbered past 26 keeps its 23",
+       {"X", "23", "29", "chr23"},
+       {0, 1, 2, 1},
+       {0, 1, 2},
+       {1, 2, 0}},
+      {"others as written, in order of first appearance",
+       {"scaffold_2", "x", "01", "1", "chrscaffold_2", "X"},
+       {0, 1, 2, 3, 0, 4},
+       {0, 1, 2, 3, 5},
+       {2, 3, 4, 0, 1}},
+      {"nothing", {}, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const LabelChromosomes got =
+        chromosomesOf(c.labels.size(), [&](size_t i) { return std::string_view(c.labels[i]); });
+    EXPECT_EQ(got.of, c.of) << c.what;
+    EXPECT_EQ(got.first, c.first) << c.what;
+    EXPECT_EQ(got.order, c.order) << c.what;
+  }
+}
+
 }  // namespace
