@@ -5,23 +5,13 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "base/chromosome.h"
+
 namespace {
 
-std::string_view withoutChr(std::string_view label) {
-  if (label.size() >= 3 && (label[0] == 'c' || label[0] == 'C') &&
-      (label[1] == 'h' || label[1] == 'H') && (label[2] == 'r' || label[2] == 'R'))
-    label.remove_prefix(3);
-  return label;
-}
-
-// PLINK's numbers for the human sex chromosomes and mitochondria.
-std::string_view aliased(std::string_view label) {
-  if (label == "23") return "X";
-  if (label == "24") return "Y";
-  if (label == "25") return "XY";
-  if (label == "26" || label == "M") return "MT";
-  return label;
-}
+// What a label names in the human numbering: matched on both sides once the
+// label itself and its form without "chr" have found nothing.
+std::string_view humanName(std::string_view label) { return chromosomeOf(label).name; }
 
 using Record = GeneTable::Record;
 
@@ -108,8 +98,7 @@ GeneIndex::GeneIndex(GeneTable genes) : genes_(std::move(genes)) {
       forms.index.insert(form, at);
     };
     addForm(unprefixed_, withoutChr(label), withoutChr);
-    addForm(aliased_, aliased(withoutChr(label)),
-            [](std::string_view l) { return aliased(withoutChr(l)); });
+    addForm(aliased_, humanName(label), humanName);
   }
 }
 
@@ -121,9 +110,9 @@ int GeneIndex::chromosome(std::string_view label) const {
         form, [&](uint32_t i) { return formOf(genes_.chromosome(forms.chrom[i])); });
     return k == LabelIndex::kNone ? kNoChromosome : static_cast<int>(forms.chrom[k]);
   };
-  const std::string_view bare = withoutChr(label);
-  if (const int id = find(unprefixed_, bare, withoutChr); id != kNoChromosome) return id;
-  return find(aliased_, aliased(bare), [](std::string_view l) { return aliased(withoutChr(l)); });
+  if (const int id = find(unprefixed_, withoutChr(label), withoutChr); id != kNoChromosome)
+    return id;
+  return find(aliased_, humanName(label), humanName);
 }
 
 size_t GeneIndex::startingBy(const Chrom& c, int64_t pos, size_t lo) const {

@@ -36,10 +36,10 @@ class GeneIndex {
   }
 
   // The annotation's chromosome named by an input's label, kNoChromosome when
-  // none. Labels match when equal; else when equal once a leading "chr" (in
-  // any case) is removed from both; else, for a label that matched nothing,
-  // after 23 = X, 24 = Y, 25 = XY, 26 = MT and M = MT on both sides. An
-  // annotation that has a chromosome 23 of its own keeps it.
+  // none, by the rule of base/chromosome.h: the label itself; else its form
+  // without "chr"; else, for a label that matched nothing, its name in the
+  // human numbering (23 = X, ...) on both sides. An annotation that has a
+  // chromosome 23 of its own keeps it.
   int chromosome(std::string_view label) const;
 
   struct Nearest {
@@ -95,8 +95,8 @@ class GeneIndex {
   // Each chromosome's ends in ascending order, where its genes lie in genes_:
   // they count the genes that end before a base.
   std::vector<int64_t> ends_;
-  // The chromosomes by their labels without "chr", and aliased as well: the
-  // first chromosome of each such form.
+  // The chromosomes by their labels without "chr", and by their names in the
+  // human numbering: the first chromosome of each such form.
   struct Forms {
     LabelIndex index;
     std::vector<uint32_t> chrom;  // of each form, by its number in index

@@ -9,11 +9,10 @@
 #include <vector>
 
 // The indexes of labels (distinct, in order of first appearance) in genome
-// order. A label is judged without a leading "chr" in any letter case: whole
-// numbers ascending, then X, Y, XY, MT (or M), then every other label in the
-// given order. When no whole number is above 26, 23 to 26 are X, Y, XY and MT
-// (the human numbering of genotype files); a genome numbered past 26 keeps
-// them as numbers. Labels of the same rank keep their given order.
+// order: the chromosomes they name (base/chromosome.h, in the numbering of
+// the whole set: 23 to 26 stand for X, Y, XY and MT unless a whole number is
+// above 26) by Chromosome::before, whole numbers ascending, then X, Y, XY, MT,
+// then every other label. Labels of the same rank keep their given order.
 std::vector<size_t> genomeOrder(const std::vector<std::string>& labels);
 // The same for count labels given one at a time, without copies of them.
 std::vector<size_t> genomeOrder(size_t count,

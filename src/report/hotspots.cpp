@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
-#include "base/genome_order.h"
+#include "base/chromosome.h"
 #include "base/text.h"
 
 namespace {
@@ -20,22 +21,32 @@ bool stronger(const ReportPeak& a, const ReportPeak& b) {
 
 }  // namespace
 
-std::vector<Hotspot> findHotspots(const std::vector<ReportPeak>& peaks) {
-  // Labels in order of first appearance, and their genome rank.
-  std::vector<std::string> labels;
-  std::map<std::string, size_t> labelIndex;
-  for (const ReportPeak& p : peaks)
-    if (labelIndex.emplace(p.chrom, labels.size()).second) labels.push_back(p.chrom);
-  const std::vector<size_t> order = genomeOrder(labels);
-  std::vector<size_t> rank(labels.size());
-  for (size_t k = 0; k < order.size(); ++k) rank[order[k]] = k;
-
+PeakChromosomes peakChromosomes(const std::vector<ReportPeak>& peaks) {
+  PeakChromosomes out;
+  std::unordered_map<std::string_view, size_t> labelIndex;
   std::vector<size_t> labelOf(peaks.size());
-  for (size_t i = 0; i < peaks.size(); ++i) labelOf[i] = labelIndex[peaks[i].chrom];
+  for (size_t i = 0; i < peaks.size(); ++i) {
+    const auto [at, added] = labelIndex.emplace(peaks[i].chrom, out.labels.size());
+    if (added) out.labels.push_back(peaks[i].chrom);
+    labelOf[i] = at->second;
+  }
+  out.named = chromosomesOf(out.labels.size(), [&](size_t i) { return out.labels[i]; });
+  out.of.resize(peaks.size());
+  for (size_t i = 0; i < peaks.size(); ++i) out.of[i] = out.named.of[labelOf[i]];
+  return out;
+}
+
+std::vector<Hotspot> findHotspots(const std::vector<ReportPeak>& peaks) {
+  // The chains are per chromosome, whatever label the files give it.
+  const PeakChromosomes chroms = peakChromosomes(peaks);
+  const std::vector<size_t>& chromOf = chroms.of;
+  std::vector<size_t> rank(chroms.named.order.size());
+  for (size_t k = 0; k < rank.size(); ++k) rank[chroms.named.order[k]] = k;
+
   std::vector<size_t> byPlace(peaks.size());
   std::iota(byPlace.begin(), byPlace.end(), size_t{0});
   std::stable_sort(byPlace.begin(), byPlace.end(), [&](size_t a, size_t b) {
-    if (labelOf[a] != labelOf[b]) return labelOf[a] < labelOf[b];
+    if (chromOf[a] != chromOf[b]) return chromOf[a] < chromOf[b];
     return peaks[a].start < peaks[b].start;
   });
 
@@ -45,7 +56,7 @@ std::vector<Hotspot> findHotspots(const std::vector<ReportPeak>& peaks) {
     const ReportPeak& first = peaks[byPlace[i]];
     int64_t end = first.end;
     size_t j = i + 1;
-    while (j < byPlace.size() && labelOf[byPlace[j]] == labelOf[byPlace[i]] &&
+    while (j < byPlace.size() && chromOf[byPlace[j]] == chromOf[byPlace[i]] &&
            peaks[byPlace[j]].start <= end) {
       end = std::max(end, peaks[byPlace[j]].end);
       ++j;
@@ -69,7 +80,7 @@ std::vector<Hotspot> findHotspots(const std::vector<ReportPeak>& peaks) {
       h.strongestInput = best->input;
       h.strongestMax = best->maxText;
       found.push_back(std::move(h));
-      ranks.push_back(rank[labelIndex[first.chrom]]);
+      ranks.push_back(rank[chromOf[byPlace[i]]]);
     }
     i = j;
   }

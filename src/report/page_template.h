@@ -228,19 +228,21 @@ const peakGrid = Grid("peaks", D.columns, D.peaks.length, peakValue, (i, c) => (
   const n = Math.max(1, names.length);
   const W = canvas.width, H = Math.max(60, Math.min(600, n * 4));
   canvas.height = H;
-  const offset = {};
+  // A column for every chromosome (however its labels are written); each
+  // peak row names its column (-1 for none).
+  const offset = [];
   let total = 0;
-  D.chroms.forEach(([label, len]) => { offset[label] = total; total += Math.max(len, 1); });
+  D.chroms.forEach(([, len]) => { offset.push(total); total += Math.max(len, 1); });
   total = Math.max(total, 1);
   const xOf = pos => Math.min(W - 1, Math.floor(pos / total * W));
   const ctx = canvas.getContext("2d");
-  D.chroms.forEach(([label, len], k) => {
-    const x0 = xOf(offset[label]), x1 = xOf(offset[label] + len);
+  D.chroms.forEach(([, len, short], k) => {
+    const x0 = xOf(offset[k]), x1 = xOf(offset[k] + len);
     ctx.fillStyle = k % 2 ? "#f3f3f8" : "#ffffff";
     ctx.fillRect(x0, 0, x1 - x0 + 1, H);
     if (x1 - x0 > 14 || k % 2 === 0) {
       const s = document.createElement("span");
-      s.textContent = label.replace(/^chr/i, "");
+      s.textContent = short;
       s.style.left = x0 + "px";
       axis.appendChild(s);
     }
@@ -248,11 +250,11 @@ const peakGrid = Grid("peaks", D.columns, D.peaks.length, peakValue, (i, c) => (
   const counts = new Uint32Array(W * H);
   const marks = D.peaks.map((s, i) => {
     const t1 = s.indexOf("\t"), t2 = s.indexOf("\t", t1 + 1), t3 = s.indexOf("\t", t2 + 1);
-    const chrom = s.slice(t1 + 1, t2);
+    const k = D.peakChroms[i];
     const m = /^(\d+)-(\d+)$/.exec(s.slice(t2 + 1, t3));
-    if (!m || !(chrom in offset)) return null;
+    if (!m || k < 0) return null;
     const a = Math.min(+m[1], +m[2]), b = Math.max(+m[1], +m[2]);
-    const x0 = xOf(offset[chrom] + a), x1 = Math.max(x0 + 1, xOf(offset[chrom] + b));
+    const x0 = xOf(offset[k] + a), x1 = Math.max(x0 + 1, xOf(offset[k] + b));
     const input = peakInput[i];
     const y0 = Math.floor(input * H / n), y1 = Math.max(y0, Math.ceil((input + 1) * H / n) - 1);
     for (let y = y0; y <= y1; ++y) for (let x = x0; x <= Math.min(W - 1, x1); ++x) counts[y * W + x]++;
@@ -281,8 +283,9 @@ const peakGrid = Grid("peaks", D.columns, D.peaks.length, peakValue, (i, c) => (
       for (const m of byInput[i]) if (m.x0 - 1 <= x && x <= m.x1 + 1) hits.push(m);
     let where = "";
     const g = x / W * total;
-    for (const [label, len] of D.chroms)
-      if (g >= offset[label] && g < offset[label] + Math.max(len, 1)) where = label + ":" + Math.round(g - offset[label]);
+    D.chroms.forEach(([label, len], k) => {
+      if (g >= offset[k] && g < offset[k] + Math.max(len, 1)) where = label + ":" + Math.round(g - offset[k]);
+    });
     return { i0, i1, hits, where };
   }
   canvas.addEventListener("mousemove", ev => {

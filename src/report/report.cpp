@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <string_view>
 
-#include "base/genome_order.h"
+#include "base/chromosome.h"
 #include "base/numtext.h"
 #include "plot/svg_text.h"
 #include "report/hotspots.h"
@@ -106,6 +106,8 @@ ReportFiles makeReport(const RunReport& run) {
   files.peaks = run.header;
   std::vector<ReportPeak> peaks;
   std::string peakRows;
+  std::vector<size_t> peakOfRow;  // the row's place in peaks, kNoPeak for a row without range
+  constexpr size_t kNoPeak = SIZE_MAX;
   std::vector<int64_t> rowCounts(run.inputs.size(), 0);
   std::vector<double> strongest(run.inputs.size(), NAN);
   std::vector<std::string> strongestText(run.inputs.size());
@@ -119,6 +121,7 @@ ReportFiles makeReport(const RunReport& run) {
       std::string row = std::to_string(i);
       row.append(line.substr(std::min(line.size(), cells[0].size())));
       appendJson(peakRows, row);
+      peakOfRow.push_back(kNoPeak);
       ReportPeak p;
       p.input = i;
       if (cells.size() < 4 || !parseRange(cells[2], p.start, p.end)) continue;
@@ -129,26 +132,43 @@ ReportFiles makeReport(const RunReport& run) {
         strongest[i] = p.max;
         strongestText[i] = p.maxText;
       }
+      peakOfRow.back() = peaks.size();
       peaks.push_back(std::move(p));
     }
   }
   const std::vector<Hotspot> hotspots = findHotspots(peaks);
   files.hotspots = hotspotsTable(hotspots, names);
 
-  // Chromosomes of the map in genome order, each as long as its last peak end.
-  std::vector<std::string> labels;
-  std::map<std::string, int64_t> span;
-  for (const ReportPeak& p : peaks) {
-    auto [at, added] = span.emplace(p.chrom, p.end);
-    if (added) labels.push_back(p.chrom);
-    at->second = std::max(at->second, p.end);
+  // Chromosomes of the map in genome order, one column for each chromosome
+  // however its labels are written, each as long as its last peak end; named
+  // by its first label, and on the axis by that label without "chr". Every
+  // row of the page gets its column's place in the map (-1 for none).
+  const PeakChromosomes onChrom = peakChromosomes(peaks);
+  std::vector<int64_t> span(onChrom.named.first.size());
+  std::vector<bool> spanned(span.size(), false);
+  for (size_t i = 0; i < peaks.size(); ++i) {
+    const size_t c = onChrom.of[i];
+    span[c] = spanned[c] ? std::max(span[c], peaks[i].end) : peaks[i].end;
+    spanned[c] = true;
   }
+  const std::vector<size_t>& order = onChrom.named.order;
+  std::vector<size_t> column(order.size());
   std::string chroms;
-  for (size_t k : genomeOrder(labels)) {
+  for (size_t k = 0; k < order.size(); ++k) {
+    const size_t c = order[k];
+    column[c] = k;
+    const std::string_view label = onChrom.labels[onChrom.named.first[c]];
     if (!chroms.empty()) chroms += ',';
     chroms += '[';
-    appendJson(chroms, labels[k]);
-    chroms += ',' + std::to_string(span[labels[k]]) + ']';
+    appendJson(chroms, label);
+    chroms += ',' + std::to_string(span[c]) + ',';
+    appendJson(chroms, withoutChr(label));
+    chroms += ']';
+  }
+  std::string peakChroms;
+  for (size_t at : peakOfRow) {
+    if (!peakChroms.empty()) peakChroms += ',';
+    peakChroms += at == kNoPeak ? "-1" : std::to_string(column[onChrom.of[at]]);
   }
 
   // The inputs, and the run's totals.
@@ -249,13 +269,31 @@ ReportFiles makeReport(const RunReport& run) {
   // Put together in one piece: for thousands of inputs the page is megabytes.
   const std::string scriptHash = cspHashSource(kPageScript);
   const std::string styleHash = cspHashSource(kPageStyle);
-  const std::string_view parts[] = {
-      kPageOpen,      scriptHash,       kPagePolicyStyle, styleHash,
-      kPagePolicyEnd, kPageStyle,       kPageHead,        summary,
-      kPageMiddle,    "{\"inputs\":[",  inputs,           "],\"columns\":[",
-      columns,        "],\"peaks\":[",  peakRows,         "],\"hotspots\":[",
-      spots,          "],\"chroms\":[", chroms,           "]}",
-      kPageData,      kPageScript,      kPageTail};
+  const std::string_view parts[] = {kPageOpen,
+                                    scriptHash,
+                                    kPagePolicyStyle,
+                                    styleHash,
+                                    kPagePolicyEnd,
+                                    kPageStyle,
+                                    kPageHead,
+                                    summary,
+                                    kPageMiddle,
+                                    "{\"inputs\":[",
+                                    inputs,
+                                    "],\"columns\":[",
+                                    columns,
+                                    "],\"peaks\":[",
+                                    peakRows,
+                                    "],\"hotspots\":[",
+                                    spots,
+                                    "],\"chroms\":[",
+                                    chroms,
+                                    "],\"peakChroms\":[",
+                                    peakChroms,
+                                    "]}",
+                                    kPageData,
+                                    kPageScript,
+                                    kPageTail};
   size_t size = 0;
   for (std::string_view part : parts) size += part.size();
   files.page.reserve(size);

@@ -92,6 +92,27 @@ TEST(RunReport, TablesOfAListRun) {
   EXPECT_NE(page.find("\"./../a.tsv.out\""), std::string::npos);
 }
 
+// One input written with chr1, chr2 and the same with 1, 2: one chromosome
+// each on the map and the hotspots found across both, named as written.
+TEST(RunReport, LabelsWithAndWithoutChrNameOneChromosome) {
+  TempDir dir;
+  writeFile(dir.file("chr.tsv"), towerRows("chr1", 10000) + towerRows("chr2", 50000));
+  writeFile(dir.file("bare.tsv"), towerRows("1", 10000) + towerRows("2", 50000));
+  writeFile(dir.file("list"), "chr.tsv\nbare.tsv\n");
+  const RunResult r = runPeakloom(withColumns({"-list", "list", "-report", "rep"}), dir.path);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(readFile(dir.file("rep/hotspots.tsv")),
+            "chrom\tstart\tend\tinputs\tpeaks\tinput_names\tstrongest_input\tstrongest_max\n"
+            "chr1\t20500\t39500\t2\t2\tchr.tsv;bare.tsv\tchr.tsv\t30\n"
+            "chr2\t60500\t79500\t2\t2\tchr.tsv;bare.tsv\tchr.tsv\t30\n");
+  // The map: each chromosome once, by its first label and on the axis
+  // without "chr"; the peaks (chr1, chr2, 1, 2) in their chromosomes' columns.
+  const std::string page = readFile(dir.file("rep/index.html"));
+  EXPECT_NE(page.find("\"chroms\":[[\"chr1\",39500,\"1\"],[\"chr2\",79500,\"2\"]],"
+                      "\"peakChroms\":[0,1,0,1]}"),
+            std::string::npos);
+}
+
 TEST(RunReport, SameFilesAtAnyThreadsAndFromFinishedResults) {
   TempDir dir;
   writeInputs(dir);

@@ -64,13 +64,13 @@ TEST(Hotspots, ChainsRangesThatShareABasePair) {
        1300,
        3,
        4},
-      {"labels matched exactly",
-       {peak(0, "chr1", 100, 200, 6), peak(1, "1", 100, 200, 7)},
-       0,
-       0,
-       0,
-       0,
-       0},
+      {"one chromosome with and without chr",
+       {peak(0, "chr1", 100, 200, 6), peak(1, "1", 150, 250, 7)},
+       1,
+       100,
+       250,
+       2,
+       2},
   };
   for (const auto& c : cases) {
     const std::vector<Hotspot> found = findHotspots(c.peaks);
@@ -81,6 +81,34 @@ TEST(Hotspots, ChainsRangesThatShareABasePair) {
     EXPECT_EQ(static_cast<int64_t>(found[0].inputs.size()), c.inputs) << c.what;
     EXPECT_EQ(found[0].peaks, c.count) << c.what;
   }
+}
+
+// Chained per chromosome, whatever label each file gives it; the hotspot
+// named by the label of its first peak as written.
+TEST(Hotspots, ChainedPerChromosomeHoweverItsLabelsAreWritten) {
+  const struct {
+    const char* first;
+    const char* second;
+    bool chained;
+  } cases[] = {
+      {"chr1", "1", true},       {"1", "CHR1", true},     {"Chr12", "chr12", true},
+      {"chrX", "23", true},      {"24", "Y", true},       {"chrXY", "25", true},
+      {"chrM", "MT", true},      {"26", "chrMT", true},   {"M", "chrM", true},
+      {"chrUn_1", "Un_1", true}, {"x", "X", false},       {"01", "1", false},
+      {"1", "2", false},         {"chrX", "chrY", false}, {"chr", "", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<Hotspot> found =
+        findHotspots({peak(0, c.first, 100, 200, 6), peak(1, c.second, 150, 250, 7)});
+    ASSERT_EQ(found.size(), c.chained ? 1u : 0u) << c.first << " " << c.second;
+    if (c.chained) {
+      EXPECT_EQ(found[0].chrom, c.first) << c.second;
+    }
+  }
+  // In a genome numbered past 26, 23 is a chromosome of its own.
+  const std::vector<Hotspot> cow =
+      findHotspots({peak(0, "23", 100, 200, 6), peak(1, "X", 150, 250, 7), peak(0, "29", 1, 2, 6)});
+  EXPECT_TRUE(cow.empty());
 }
 
 TEST(Hotspots, SortedByInputsThenGenomeOrderThenStart) {

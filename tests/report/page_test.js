@@ -79,6 +79,10 @@ function tableRows(file) {
       return k;
     });
     check(peaks.length === 0 || inked > 0, "the map shows no mark");
+    // Every chromosome named once on the axis, whichever input writes its
+    // label with chr.
+    const axis = await page.$$eval("#axis span", spans => spans.map(s => s.textContent));
+    check(axis.length > 0 && new Set(axis).size === axis.length, "chromosomes named twice on the axis: " + axis.join(" "));
     // Pointing at the first mark names an input.
     await page.screenshot({ path: shot, fullPage: false });
     check(fs.statSync(shot).size > 5000, "the screenshot is nearly empty");

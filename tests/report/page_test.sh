@@ -17,10 +17,11 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-# Three inputs that peak together on chromosome 1, apart elsewhere.
+# Three inputs that peak together on chromosome 1, apart elsewhere; c writes
+# its labels with chr.
 cp "$src/examples/dense_p001.tsv" a.tsv
 awk 'BEGIN { OFS = "\t" } NR == 1 || $1 != 2' a.tsv > b.tsv
-awk 'BEGIN { OFS = "\t" } NR == 1 || $1 != 1' a.tsv > c.tsv
+awk 'BEGIN { OFS = "\t" } NR == 1 { print; next } $1 != 1 { $1 = "chr" $1; print }' a.tsv > c.tsv
 printf '%s\n' a.tsv b.tsv c.tsv > list
 "$bin" -list list -header yes -chrcolumn 1 -lcolumn 2 -pcolumn 8 -dots 1 -peak-limit 3 \
   -plot yes -report report > run.log 2>&1 || { cat run.log; exit 1; }
