@@ -392,7 +392,8 @@ const Switch kSwitches[] = {
         .name = "-loci",
         .kind = SwitchKind::YesNo,
         .usage = "RESULTS.loci.tsv beside each results file: genome-wide\n"
-                 "significant loci, each tied to the peaks that cover it",
+                 "significant loci, each tied to the peaks that cover it\n"
+                 "(default: {})",
         .defaultText = no,
         .check =
             [](SwitchCheck& c) {
@@ -497,7 +498,6 @@ const Switch kSwitches[] = {
               c.settings().summary = c.on();
               return true;
             },
-        .placeholder = "yes",
     },
     {
         .name = "-qq",
