@@ -2,6 +2,7 @@
 // records and the usage text all read these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr double kDefaultPeakLimit = 5.0;       // -peak-limit, in -log10 p
@@ -14,3 +15,6 @@ inline constexpr const char* kDefaultDelim = "tab";    // -delim
 inline constexpr const char* kDefaultTest = "ADD";     // -test: the additive model's rows
 inline constexpr double kDefaultLociP = 5e-8;          // -loci-p: genome-wide significance
 inline constexpr int64_t kDefaultLociWindow = 500000;  // -loci-window, in base pairs
+inline constexpr const char* kDefaultGeneTypes = "protein_coding";  // -gene-types
+// The picture draws a panel for each of the strongest peaks up to this many.
+inline constexpr size_t kDefaultMaxPanels = 60;

@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "base/defaults.h"
 #include "io/line_reader.h"
 #include "io/row_fields.h"
 #include "io/source.h"
@@ -254,7 +255,7 @@ std::string GeneTypes::text() const {
 
 GeneTypes defaultGeneTypes() {
   GeneTypes t;
-  t.names = {"protein_coding"};
+  parseGeneTypes(kDefaultGeneTypes, t);
   return t;
 }
 

@@ -28,7 +28,7 @@ struct GeneTypes {
   std::string text() const;
 };
 
-// protein_coding.
+// The types kept without -gene-types (kDefaultGeneTypes).
 GeneTypes defaultGeneTypes();
 // "all" or a comma-separated list of types (blanks around an item do not
 // count); false for an empty list or an empty item.

@@ -45,7 +45,7 @@ struct ReadSettings {
   std::string format;
   bool delimGiven = false, log10pGiven = false, missingGiven = false;
   // Rows of programs that write one row per test keep only this test's.
-  std::string test = "ADD";
+  std::string test = kDefaultTest;
   // The kept rows of each chromosome label are gathered over the whole input
   // and ordered by position before the scan (-sort yes).
   bool sort = false;

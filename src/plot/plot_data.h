@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/defaults.h"
 #include "base/gene.h"
 
 // strength = -log10 p of a marker read
@@ -182,7 +183,7 @@ struct PlotSettings {
   double minStrength;  // -log10 of the inclusion limit: the y axis starts here
   double peakLimit;
   std::string title;
-  size_t maxPanels = 60;
+  size_t maxPanels = kDefaultMaxPanels;
   bool genes = false;  // the peaks are named by their nearest gene, the panels get a gene track
   // The genomic inflation factor as written (4 decimals or "."), shown in the
   // heading; empty when it was not asked for.

@@ -130,6 +130,14 @@ TEST(ProgramEntry, HelpAndVersion) {
   EXPECT_EQ(v.out, "Peakloom v. 0.1\n");
 }
 
+// The whole usage text, byte for byte: a change to it is made in the
+// switch table and in tests/fixtures/golden/usage.txt together.
+TEST(ProgramEntry, UsageTextAsWritten) {
+  const RunResult r = runPeakloom({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, readFile(std::string(PEAKLOOM_SOURCE_DIR) + "/tests/fixtures/golden/usage.txt"));
+}
+
 TEST(ProgramEntry, FullStandardOutputFailsTheRun) {
   // The report cannot be written: the run must not claim success.
   TempDir dir;

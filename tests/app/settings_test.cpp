@@ -369,3 +369,76 @@ TEST(RunSettings, SideFilesNeedAResultsFileInAFolder) {
                 .status,
             0);
 }
+
+// Of several faults the first check in order is the one named, and a warning
+// comes only from the checks run before it.
+TEST(RunSettings, TheFirstFailingCheckIsTheOneNamed) {
+  const std::string kInlimit = "inlimit = 0.001\n";
+  const std::string kOut = "output name = input name + '.out'\n";
+  const std::vector<std::string> cols{"-lcolumn", "2", "-pcolumn", "3", "-chrcolumn", "1"};
+  const auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), cols.begin(), cols.end());
+    return args;
+  };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, warnings;
+  } cases[] = {
+      {{"-delim", "", "-dots", "0", "-plot", "1"},
+       1,
+       "You need to specify '-file' or '-list'.\n\n",
+       ""},
+      {{"-file", "a", "-out", "r", "-delim", "", "-header", "Yes"},
+       1,
+       "Incorrect delim\n",
+       "-delim must be tab, space, comma, semicolon, colon, bslash, slash, dash, quote, squote, "
+       "whitespace or the separator text itself (not empty)\n"},
+      // Standard input's -out comes after the values and before the loci.
+      {{"-file", "-", "-lcolumn", "x"},
+       1,
+       kOut + "Incorrect lcolumn\n",
+       "-lcolumn must be a whole number of at least 1, or a column name with -header yes or "
+       "-format\n"},
+      {with({"-file", "-", "-format", "plink3"}), 1, kOut + kInlimit + "Unknown format plink3\n",
+       "-format must be one of regenie, plink2, plink1, saige, bolt, fastgwa, ssf, vcf, auto\n"},
+      {with({"-file", "-", "-loci", "yes", "-loci-p", "0.5", "-loci-window", "-1"}), 1,
+       kOut + kInlimit + "Give -out when reading standard input\n", ""},
+      {with({"-file", "a", "-out", "r", "-format", "plink3", "-idcolumn", "0", "-threads", "0"}), 1,
+       kInlimit + "Incorrect threads\n", "-threads must be a whole number of at least 1\n"},
+      {with({"-file", "a", "-out", "r", "-format", "plink3", "-idcolumn", "0"}), 1,
+       kInlimit + "Incorrect idcolumn\n",
+       "-idcolumn must be a whole number of at least 1, or a column name with -header yes or "
+       "-format\n"},
+      // The loci, then the yes/no values, then side files, then the gene types.
+      {with({"-file", "a", "-out", "r", "-loci", "yes", "-loci-p", "0.5", "-plot", "1"}), 1,
+       kInlimit + "Incorrect loci-p\n",
+       "-loci-p must be a number above 0 and at most -inlimit (0.001)\n"},
+      {with({"-file", "a", "-out", "/dev/null", "-bed", "yes", "-plot", "1"}), 1,
+       kInlimit + "Incorrect plot: give yes or no\n", "-plot must be yes or no\n"},
+      {with({"-file", "a", "-out", "/dev/null", "-bed", "yes", "-genes", "g", "-gene-types", ","}),
+       1, kInlimit + "Side files need a results file in a folder: give -out FILE or -outdir DIR\n",
+       ""},
+      {with({"-file", "a", "-out", "r", "-qq", "1", "-genes", "g", "-gene-types", ""}), 1,
+       kInlimit + "Incorrect qq: give yes or no\n", "-qq must be yes or no\n"},
+      {with({"-file", "a", "-out", "r", "-gene-types", "all", "-summary", "x"}), 1,
+       kInlimit + "Incorrect summary: give yes or no\n", "-summary must be yes or no\n"},
+      {with({"-file", "a", "-out", "r", "-genes", "g", "-gene-types", ""}), 1,
+       kInlimit + "Incorrect gene-types\n", ""},
+      // Replaced values warn in the order of the table.
+      {with({"-file", "a", "-out", "r", "-inlimit", "abc", "-gene-types", "all", "-shrink", "y",
+             "-header-size", "x"}),
+       0, kInlimit,
+       "Warning: -header-size x is not a whole number; 1 is used\n"
+       "Warning: -shrink y is not a number; 0 is used\n"
+       "Warning: -inlimit abc is not a number; 0.001 is used\n"
+       "Warning: -gene-types is ignored without -genes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Outcome o = fix(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.warnings, c.warnings);
+  }
+}
