@@ -463,8 +463,7 @@ const Switch kSwitches[] = {
               if (!run.genes) {
                 c.warnings() << "Warning: -gene-types is ignored without -genes\n";
               } else if (!parseGeneTypes(*c.given(), run.geneTypes)) {
-                c.out() << "Incorrect gene-types\n";
-                return false;
+                return c.refuse("gene types separated by commas (none empty), or all");
               }
               return true;
             },

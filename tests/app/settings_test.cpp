@@ -424,7 +424,8 @@ TEST(RunSettings, TheFirstFailingCheckIsTheOneNamed) {
       {with({"-file", "a", "-out", "r", "-gene-types", "all", "-summary", "x"}), 1,
        kInlimit + "Incorrect summary: give yes or no\n", "-summary must be yes or no\n"},
       {with({"-file", "a", "-out", "r", "-genes", "g", "-gene-types", ""}), 1,
-       kInlimit + "Incorrect gene-types\n", ""},
+       kInlimit + "Incorrect gene-types\n",
+       "-gene-types must be gene types separated by commas (none empty), or all\n"},
       // Replaced values warn in the order of the table.
       {with({"-file", "a", "-out", "r", "-inlimit", "abc", "-gene-types", "all", "-shrink", "y",
              "-header-size", "x"}),
