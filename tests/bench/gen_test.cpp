@@ -8,7 +8,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+// GCC 12 warns of a maybe-uninitialized member inside libstdc++'s regex
+// automaton when optimising with the sanitizers; the warning is about the
+// library's code, not this file's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 
