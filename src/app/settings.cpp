@@ -10,6 +10,7 @@
 
 #include "base/defaults.h"
 #include "base/numtext.h"
+#include "base/text.h"
 #include "io/formats.h"
 
 namespace {
@@ -67,12 +68,8 @@ std::vector<std::string> collectSwitches(int argc, const char* const* argv) {
 }
 
 std::optional<bool> parseYesNo(std::string_view text) {
-  const auto is = [&](std::string_view word) {
-    return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(),
-                                                    [](char a, char b) { return (a | 0x20) == b; });
-  };
-  if (is("yes")) return true;
-  if (is("no")) return false;
+  if (sameIgnoringCase(text, "yes")) return true;
+  if (sameIgnoringCase(text, "no")) return false;
   return std::nullopt;
 }
 
