@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
+
+#include "base/position_order.h"
 
 std::vector<size_t> leadMarkers(const ChromBatch& batch, const std::vector<PeakRow>& rows) {
   std::vector<size_t> leads;
   if (rows.empty()) return leads;
   // Markers by position (file order among equal positions), so that each
   // range is one run.
-  std::vector<size_t> order(batch.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return batch.Lvec[a] < batch.Lvec[b]; });
+  const std::vector<size_t> order = positionOrder(batch);
   for (const PeakRow& row : rows) {
     const int32_t lo = std::min(row.from, row.to), hi = std::max(row.from, row.to);
     auto it = std::lower_bound(order.begin(), order.end(), lo,

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "base/position_order.h"
+
 namespace {
 
 // Loci left behind by a label seen again are dropped once they take more
@@ -105,8 +107,7 @@ void LociFinder::mergeInto(uint32_t label, const ChromBatch& batch, size_t first
   for (size_t i = 0; i < batch.size(); ++i)
     if (batch.Svec[i] > minStrength_) sig_.push_back(static_cast<uint32_t>(i));
   if (sig_.empty()) return;
-  std::stable_sort(sig_.begin(), sig_.end(),
-                   [&](uint32_t a, uint32_t b) { return batch.Lvec[a] < batch.Lvec[b]; });
+  sortByPosition(batch, sig_);
 
   const std::string_view old =
       loci_[label] == kNoLoci ? std::string_view() : texts_.at(loci_[label]);

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "base/defaults.h"
 #include "base/numtext.h"
+#include "base/text.h"
 #include "io/formats.h"
 
 namespace {
@@ -616,12 +617,8 @@ std::string switchUsage() {
 }
 
 std::optional<bool> parseYesNo(std::string_view text) {
-  const auto is = [&](std::string_view word) {
-    return text.size() == word.size() && std::equal(text.begin(), text.end(), word.begin(),
-                                                    [](char a, char b) { return (a | 0x20) == b; });
-  };
-  if (is("yes")) return true;
-  if (is("no")) return false;
+  if (sameIgnoringCase(text, "yes")) return true;
+  if (sameIgnoringCase(text, "no")) return false;
   return std::nullopt;
 }
 

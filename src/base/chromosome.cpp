@@ -4,6 +4,8 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "base/text.h"
+
 namespace {
 
 bool allDigits(std::string_view s) {
@@ -34,9 +36,7 @@ constexpr HumanNumber kHumanNumbers[] = {{"23", Chromosome::kX, "X"},
 }  // namespace
 
 std::string_view withoutChr(std::string_view label) {
-  if (label.size() > 3 && (label[0] == 'c' || label[0] == 'C') &&
-      (label[1] == 'h' || label[1] == 'H') && (label[2] == 'r' || label[2] == 'R'))
-    label.remove_prefix(3);
+  if (label.size() > 3 && startsWithIgnoringCase(label, "chr")) label.remove_prefix(3);
   return label;
 }
 

@@ -34,19 +34,6 @@ int32_t toInt(std::string_view text) {
   return parseInt(text, v) ? v : 0;
 }
 
-namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool sameWordIgnoringCase(std::string_view s, std::string_view word) {
-  if (s.size() != word.size()) return false;
-  for (size_t i = 0; i < s.size(); ++i)
-    if (lower(s[i]) != word[i]) return false;
-  return true;
-}
-
-}  // namespace
-
 bool parseDouble(std::string_view text, double& value) {
   std::string_view s = trim(text);
   bool neg = false;
@@ -55,11 +42,11 @@ bool parseDouble(std::string_view text, double& value) {
     s.remove_prefix(1);
   }
   // The words the C library reads, in any letter case (pandas writes "NaN").
-  if (sameWordIgnoringCase(s, "nan")) {
+  if (sameIgnoringCase(s, "nan")) {
     value = std::numeric_limits<double>::quiet_NaN();
     return true;
   }
-  if (sameWordIgnoringCase(s, "inf") || sameWordIgnoringCase(s, "infinity")) {
+  if (sameIgnoringCase(s, "inf") || sameIgnoringCase(s, "infinity")) {
     value = neg ? -HUGE_VAL : HUGE_VAL;
     return true;
   }

@@ -1,4 +1,5 @@
-// Character classes and trimming shared by the readers of numbers and rows.
+// Character classes, letter case and trimming shared by the readers of
+// numbers, rows and switches.
 #pragma once
 
 #include <string>
@@ -11,6 +12,24 @@ inline bool isSpace(char c) {
 
 // A character that separates fields of whitespace-separated (aligned) rows.
 inline bool isFieldBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Letter case as every name, keyword and word is matched ignoring it (column
+// names, yes/no, the words of numbers, a leading "chr"): the ASCII letters
+// alone, so that no byte of a UTF-8 text is ever taken for another.
+inline char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  return true;
+}
+
+inline bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && sameIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
 
 // The text without white space (isSpace) at either end.
 inline std::string_view trim(std::string_view s) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text.h"
 #include "io/row_fields.h"
 
 namespace {
@@ -209,10 +210,7 @@ constexpr std::string_view kLog10PNames[] = {"LOG10P", "LOG10_P", "NEG_LOG10_P",
 
 bool sameName(std::string_view field, std::string_view name) {
   if (field.starts_with('#')) field.remove_prefix(1);
-  return field.size() == name.size() &&
-         std::equal(field.begin(), field.end(), name.begin(), [](char a, char b) {
-           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-         });
+  return sameIgnoringCase(field, name);
 }
 
 std::string joined(std::span<const std::string_view> names) {

@@ -10,6 +10,7 @@
 
 #include "base/defaults.h"
 #include "io/line_reader.h"
+#include "io/line_rules.h"
 #include "io/row_fields.h"
 #include "io/source.h"
 #include "io/source_sizes.h"
@@ -432,7 +433,7 @@ namespace {
 enum class Fed { Whole, Failed, NeedsDecoding };
 
 std::string longLineReason(int64_t line) {
-  return "line " + std::to_string(line) + " is " + longerThanText(LineReader::kMaxLine);
+  return "line " + std::to_string(line) + " is " + longerThanText();
 }
 
 // Why a source ended in an error: never empty, so that a failure is never
@@ -482,9 +483,8 @@ struct MasksAvx512 {
 
 #endif
 
-// Hands the lines of one buffer to the parser, each without its line end (a
-// carriage return before the line feed dropped); false for a line longer
-// than any line may be.
+// Hands the lines of one buffer to the parser, each cut by the rules of
+// io/line_rules.h; false for a line longer than any line may be.
 class LineFeed {
  public:
   LineFeed(GenesParser& parser, size_t vectorBytes) : parser_(parser) {
@@ -499,9 +499,8 @@ class LineFeed {
   // Kept out of line: the screens below are flattened for their target, and
   // the parser behind this call would otherwise be compiled into each of them.
   [[gnu::noinline]] bool line(const char* b, const char* e) {
-    if (static_cast<size_t>(e - b) > LineReader::kMaxLine) return false;
-    if (e > b && e[-1] == '\r') --e;
-    parser_.line(std::string_view(b, static_cast<size_t>(e - b)));
+    if (lineTooLong(static_cast<size_t>(e - b))) return false;
+    parser_.line(std::string_view(b, static_cast<size_t>(withoutCarriageReturn(b, e) - b)));
     return true;
   }
 
@@ -586,8 +585,7 @@ class LineFeed {
   [[gnu::always_inline]] static bool passedBy(const char* b, const char* e,
                                               const char* readableEnd) {
     const size_t len = static_cast<size_t>(e - b);
-    if (len < 4 || len > LineReader::kMaxLine || b[0] == '#' || b[0] == 't' || b[0] == 'b')
-      return false;
+    if (len < 4 || lineTooLong(len) || b[0] == '#' || b[0] == 't' || b[0] == 'b') return false;
     uint32_t tabs = Masks::headTabs(b, len, readableEnd);
     if (len < 32) tabs &= (uint32_t{1} << len) - 1;
     tabs &= tabs - 1;
@@ -604,10 +602,10 @@ class LineFeed {
 
 // The lines of a source that decodes into buffers of its own, read where
 // they lie: a line that goes on into the next buffer is put together in
-// carry. Lines end as LineReader ends them (a carriage return before the
-// line feed dropped, a last line without a line feed kept, one cut short by
-// an error not). A file in UTF-16 is left to LineReader, which decodes it.
-// Where it fails, why says why.
+// carry. Lines are cut by the rules LineReader follows (io/line_rules.h),
+// and one cut short by an error is not handed out. A file in UTF-16, or one
+// whose first bytes come too few to tell, is left to LineReader, which
+// decodes it. Where it fails, why says why.
 Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes, std::string& why) {
   LineFeed feed(parser, vectorBytes);
   // The lines before it were all handed to the parser.
@@ -629,16 +627,16 @@ Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes, std::s
     const char* const end = data + n;
     if (first) {
       first = false;
-      const auto* u = reinterpret_cast<const unsigned char*>(p);
-      if (n < 3 || (u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))
+      const ByteOrderMark mark = byteOrderMark({p, static_cast<size_t>(n)});
+      if (static_cast<size_t>(n) < kByteOrderMarkMax || mark.encoding != TextEncoding::Bytes)
         return Fed::NeedsDecoding;
-      if (u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) p += 3;
+      p += mark.bytes;
     }
     if (!carry.empty()) {
       const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
       if (!nl) {
         carry.append(p, end);
-        if (carry.size() > LineReader::kMaxLine) return tooLong();
+        if (lineTooLong(carry.size())) return tooLong();
         continue;
       }
       carry.append(p, static_cast<const char*>(nl));
@@ -653,7 +651,7 @@ Fed feedInPlace(ByteSource& src, GenesParser& parser, size_t vectorBytes, std::s
     carry.assign(rest, end);
   }
   if (!carry.empty() && !parser.done()) {
-    if (carry.size() > LineReader::kMaxLine) return tooLong();
+    if (lineTooLong(carry.size())) return tooLong();
     parser.line(carry);
   }
   return Fed::Whole;

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-std::string longerThanText(size_t maxLine) {
-  return "longer than " + std::to_string(maxLine >> 20) + " MiB";
-}
-
 LineReader::LineReader(ByteSource& src, size_t block, size_t maxLine)
     : src_(src), block_(std::max<size_t>(block, 64)), maxLine_(std::max<size_t>(maxLine, 1)) {}
 
@@ -19,19 +15,18 @@ bool LineReader::next(std::string_view& line) {
       const void* nl = std::memchr(b + scanned_, '\n', avail - scanned_);
       if (nl) {
         const char* e = static_cast<const char*>(nl);
-        if (static_cast<size_t>(e - b) > maxLine_) {
+        if (lineTooLong(static_cast<size_t>(e - b), maxLine_)) {
           tooLong_ = failed_ = true;
           return false;
         }
         pos_ = static_cast<size_t>(e - text()) + 1;
-        if (e > b && e[-1] == '\r') --e;
-        line = std::string_view(b, static_cast<size_t>(e - b));
+        line = std::string_view(b, static_cast<size_t>(withoutCarriageReturn(b, e) - b));
         scanned_ = 0;
         ++lines_;
         return true;
       }
       if (eof_) {
-        if (avail > maxLine_) {
+        if (lineTooLong(avail, maxLine_)) {
           tooLong_ = failed_ = true;
           return false;
         }
@@ -47,7 +42,7 @@ bool LineReader::next(std::string_view& line) {
         return true;
       }
       scanned_ = avail;
-      if (avail > maxLine_) {
+      if (lineTooLong(avail, maxLine_)) {
         tooLong_ = failed_ = true;
         return false;
       }
@@ -60,7 +55,7 @@ bool LineReader::next(std::string_view& line) {
 }
 
 bool LineReader::startBytes() {
-  if (enc_ == Encoding::kUnknown && !failed_) refill();
+  if (!encodingKnown_ && !failed_) refill();
   return bytesAsRead();
 }
 
@@ -93,11 +88,11 @@ void LineReader::refill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  if (enc_ == Encoding::kUnknown) {
+  if (!encodingKnown_) {
     detectEncoding();
     return;
   }
-  if (enc_ != Encoding::kBytes) {
+  if (enc_ != TextEncoding::Bytes) {
     readUtf16();
     return;
   }
@@ -116,7 +111,7 @@ void LineReader::refill() {
 void LineReader::detectEncoding() {
   makeRoom(block_);
   // A short first read must not hide a byte-order mark.
-  while (end_ < 3) {
+  while (end_ < kByteOrderMarkMax) {
     long n = src_.read(text() + end_, room());
     if (n < 0) {
       readError_ = eof_ = true;
@@ -129,15 +124,15 @@ void LineReader::detectEncoding() {
     end_ += static_cast<size_t>(n);
   }
   clearPadding();
-  const auto* u = reinterpret_cast<const unsigned char*>(text());
-  enc_ = Encoding::kBytes;
-  if (end_ >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
-    pos_ = 3;
-  } else if (end_ >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
-    enc_ = u[0] == 0xFF ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+  const ByteOrderMark mark = byteOrderMark({text(), end_});
+  enc_ = mark.encoding;
+  encodingKnown_ = true;
+  if (enc_ == TextEncoding::Bytes) {
+    pos_ = mark.bytes;
+  } else {
     raw_.resize(std::max(block_, end_));
-    rawEnd_ = end_ - 2;
-    std::memcpy(raw_.data(), text() + 2, rawEnd_);
+    rawEnd_ = end_ - mark.bytes;
+    std::memcpy(raw_.data(), text() + mark.bytes, rawEnd_);
     end_ = 0;
     decodeUtf16();
   }
@@ -161,7 +156,7 @@ void LineReader::decodeUtf16() {
   // Every 2 input bytes give at most 3 output bytes (4 for 4 in a pair).
   makeRoom(rawEnd_ / 2 * 3 + 3);
   const auto* r = reinterpret_cast<const unsigned char*>(raw_.data());
-  const bool le = enc_ == Encoding::kUtf16Le;
+  const bool le = enc_ == TextEncoding::Utf16Le;
   auto unit = [&](size_t i) -> uint32_t {
     return le ? (r[i] | (uint32_t{r[i + 1]} << 8)) : ((uint32_t{r[i]} << 8) | r[i + 1]);
   };

@@ -2,10 +2,8 @@
 // out as views into one reusable buffer: nothing is copied or allocated per
 // line, and only the current block (or one very long line) is held.
 //
-// A line ends at a line feed; one carriage return right before it is not part
-// of the line; the last line needs no line feed. A UTF-8 byte-order mark is
-// skipped. A file that starts with a UTF-16 byte-order mark (either byte
-// order) is decoded to UTF-8; any other bytes pass through unchanged.
+// Lines are cut by the rules of io/line_rules.h (line ends, byte-order
+// marks, the longest line); a file in UTF-16 is decoded to UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +13,14 @@
 #include <vector>
 
 #include "base/page_buffer.h"
+#include "io/line_rules.h"
 #include "io/source.h"
 
 class LineReader {
  public:
   static constexpr size_t kDefaultBlock = size_t{4} << 20;
-  // Longer lines end the reading (tooLong()): memory stays bounded whatever
-  // the input holds.
-  static constexpr size_t kMaxLine = size_t{64} << 20;
+  // Unless another limit is given: longer lines end the reading (tooLong()).
+  static constexpr size_t kMaxLine = kMaxLineBytes;
 
   explicit LineReader(ByteSource& src, size_t block = kDefaultBlock, size_t maxLine = kMaxLine);
 
@@ -37,7 +35,7 @@ class LineReader {
   bool tooLong() const { return tooLong_; }
   // Number of lines handed out so far (the current line's number, from 1).
   int64_t lineNumber() const { return lines_; }
-  bool bytesAsRead() const { return enc_ == Encoding::kBytes; }
+  bool bytesAsRead() const { return encodingKnown_ && enc_ == TextEncoding::Bytes; }
   // bytesAsRead(), once the first bytes have told the encoding (read now
   // when no line has been).
   bool startBytes();
@@ -49,8 +47,6 @@ class LineReader {
   const char* readableEnd() const { return text() + buf_.size(); }
 
  private:
-  enum class Encoding { kUnknown, kBytes, kUtf16Le, kUtf16Be };
-
   void refill();
   void makeRoom(size_t need);
   size_t room() const;
@@ -73,11 +69,9 @@ class LineReader {
   size_t scanned_ = 0;     // bytes after pos_ known to hold no line feed
   std::vector<char> raw_;  // UTF-16 bytes not yet decoded: [0, rawEnd_)
   size_t rawEnd_ = 0;
-  Encoding enc_ = Encoding::kUnknown;
+  TextEncoding enc_ = TextEncoding::Bytes;  // once encodingKnown_
+  bool encodingKnown_ = false;
   bool eof_ = false, failed_ = false, tooLong_ = false;
   bool readError_ = false;  // the source failed after the bytes in buf_
   int64_t lines_ = 0;
 };
-
-// How messages tell the limit a line went over: "longer than 64 MiB".
-std::string longerThanText(size_t maxLine);

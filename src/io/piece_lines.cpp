@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/thread_start.h"
+#include "io/line_rules.h"
 
 PieceLines::PieceLines(PieceSource& source, std::string_view unread, const RowParser& parser,
                        size_t maxLine, int threads, const ThreadStarter* starter)
@@ -129,8 +130,7 @@ Stretch* PieceLines::next() {
 }
 
 // The stretch of the line held in carry_ (joined across pieces, or the last
-// line): line number 1 of its stretch; with one carriage return before its
-// line feed removed when it had one.
+// line): line number 1 of its stretch, cut as the parser cuts every line.
 Stretch& PieceLines::lineStretch(Stretch& s, bool hadLineFeed) {
   s.clear();
   const size_t length = carry_.size();
@@ -164,7 +164,7 @@ void PieceLines::take() {
   const Piece& p = in->piece;
   if (in->newline) {
     // The line that ends at the piece's first line feed.
-    if (carry_.size() + in->headEnd > maxLine_) return tooLong();
+    if (lineTooLong(carry_.size() + in->headEnd, maxLine_)) return tooLong();
     carry_.append(p.data, in->headEnd);
     queue_.push_back(&lineStretch(edges_[0], true));
     queue_.push_back(&in->stretch);
@@ -174,7 +174,7 @@ void PieceLines::take() {
     }
     carry_.assign(p.data + in->tailStart, p.size - in->tailStart);
   } else {
-    if (carry_.size() + p.size > maxLine_) return tooLong();
+    if (lineTooLong(carry_.size() + p.size, maxLine_)) return tooLong();
     carry_.append(p.data, p.size);
   }
   if (!p.last) return;

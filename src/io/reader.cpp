@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/numtext.h"
+#include "base/position_order.h"
 #include "base/thread_start.h"
 #include "io/formats.h"
 #include "io/line_reader.h"
@@ -295,10 +296,7 @@ namespace {
 
 // The batch's rows ordered by position, equal positions in file order.
 void orderByPosition(ChromBatch& b) {
-  std::vector<size_t> order(b.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t x, size_t y) { return b.Lvec[x] < b.Lvec[y]; });
+  const std::vector<size_t> order = positionOrder(b);
   ChromBatch o;
   o.label = b.label;
   for (size_t i : order) {

@@ -112,14 +112,9 @@ int32_t findColumn(std::string_view headerLine, std::string_view sep, bool white
   const std::vector<std::string_view> fields = splitFields(headerLine, sep, whitespace);
   for (size_t i = 0; i < fields.size(); ++i)
     if (fields[i] == name) return static_cast<int32_t>(i + 1);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   int32_t found = 0;
   for (size_t i = 0; i < fields.size(); ++i) {
-    const std::string_view f = fields[i];
-    if (f.size() != name.size()) continue;
-    bool same = true;
-    for (size_t j = 0; j < f.size() && same; ++j) same = lower(f[j]) == lower(name[j]);
-    if (!same) continue;
+    if (!sameIgnoringCase(fields[i], name)) continue;
     // Two fields that differ only in case leave the name ambiguous.
     if (found) return 0;
     found = static_cast<int32_t>(i + 1);

@@ -9,6 +9,7 @@
 
 #include "base/numtext.h"
 #include "io/formats.h"
+#include "io/line_rules.h"
 
 namespace {
 
@@ -180,13 +181,13 @@ void RowParser::add(std::string_view line, int64_t lineNo, const char* readableE
 [[gnu::always_inline]] inline bool RowParser::takeLine(const char* b, const char* e, bool lineFeed,
                                                        int64_t lineNo, size_t maxLine,
                                                        const char* readableEnd, Stretch& s) const {
-  size_t length = static_cast<size_t>(e - b);
-  if (length > maxLine) {
+  if (lineTooLong(static_cast<size_t>(e - b), maxLine)) {
     s.tooLong = lineNo;
     s.lines = lineNo - 1;
     return false;
   }
-  if (lineFeed && length > 0 && e[-1] == '\r') --length;
+  if (lineFeed) e = withoutCarriageReturn(b, e);
+  const size_t length = static_cast<size_t>(e - b);
   if (length > 0) {
     const std::string_view line(b, length);
     judge(line, split_.locate(line, readableEnd, s.fields), lineNo, readableEnd, s);

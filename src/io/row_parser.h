@@ -134,18 +134,18 @@ class RowParser {
   // readableEnd may be read (never used).
   void add(std::string_view line, int64_t lineNo, const char* readableEnd, Stretch& s) const;
 
-  // Line lineNo of a stretch, [b, e) (e at its line feed when it has one):
-  // a line longer than maxLine ends the stretch there (s.tooLong and s.lines
-  // set, false returned); else one carriage return before its line feed is
-  // dropped and the row added. The bytes up to readableEnd may be read.
+  // Line lineNo of a stretch, [b, e) (e at its line feed when it has one),
+  // cut by the rules of io/line_rules.h: a line longer than maxLine ends the
+  // stretch there (s.tooLong and s.lines set, false returned); else the row
+  // is added. The bytes up to readableEnd may be read.
   bool addLine(const char* b, const char* e, bool lineFeed, int64_t lineNo, size_t maxLine,
                const char* readableEnd, Stretch& s) const;
 
   // The lines of [p, end) that end with a line feed and start before
-  // startEnd, each as add takes it (one carriage return before its line feed
-  // dropped), numbered on from lineNo, which is left at the last one; the
-  // bytes up to readableEnd may be read. A line longer than maxLine ends the
-  // stretch there (s.tooLong and s.lines set, nullptr returned). Returns
+  // startEnd, each as addLine takes it, numbered on from lineNo, which is
+  // left at the last one; the bytes up to readableEnd may be read. A line
+  // longer than maxLine ends the stretch there (s.tooLong and s.lines set,
+  // nullptr returned). Returns
   // where it stopped: at startEnd or after it, or at the start of a line
   // without a line feed before end.
   const char* addLines(const char* p, const char* end, const char* startEnd,

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "io/reader.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -58,6 +60,38 @@ TEST(SortedInput, ShuffledRowsGiveTheSortedResults) {
   // A sorted input gives the same results with or without the switch.
   runOn(kSource, {"-file", "examples/dense_p001.tsv", "-out", dir.file("plain.out")});
   EXPECT_EQ(readFile(dir.file("plain.out")), readFile(dir.file("sorted.out")));
+}
+
+// Markers of equal position stay in file order, also where their label
+// comes back after another: each position's rows as they were written.
+TEST(SortedInput, EqualPositionsKeepTheirFileOrder) {
+  std::string text;
+  std::vector<std::pair<int, int>> want;  // position, line of label 1's rows
+  for (int line = 1; line <= 300; ++line) {
+    const std::string label = line > 100 && line <= 150 ? "2" : "1";
+    const int pos = 100 * (1 + line * 7 % 5);
+    text += label + "\t" + std::to_string(pos) + "\t1e-5\tr" + std::to_string(line) + "\n";
+    if (label == "1") want.emplace_back(pos, line);
+  }
+  std::sort(want.begin(), want.end());
+  TempDir dir;
+  writeFile(dir.file("in.tsv"), text);
+  ReadSettings s;
+  s.chrcolumn = 1;
+  s.lcolumn = 2;
+  s.pcolumn = 3;
+  s.idcolumn = 4;
+  s.sort = true;
+  std::ostringstream warnings;
+  AssocReader reader(s, warnings);
+  ASSERT_TRUE(reader.open(dir.file("in.tsv")));
+  ChromBatch b;
+  ASSERT_TRUE(reader.next(b));
+  EXPECT_EQ(b.label, "1");
+  std::vector<std::pair<int, int>> got;
+  for (size_t i = 0; i < b.size(); ++i)
+    got.emplace_back(b.Lvec[i], std::stoi(std::string(b.ids.at(i).substr(1))));
+  EXPECT_EQ(got, want);
 }
 
 TEST(StandardInput, ReadLikeAFile) {

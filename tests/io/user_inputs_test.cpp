@@ -69,6 +69,7 @@ TEST(ColumnNames, LookupInTheHeaderLine) {
       {"CHR\tBP\tP\tP", "P", 3},  // the first of equal fields
       {"CHR\tBP", "P", 0},
       {"CHR\t\tP", "", 2},
+      {"CHR\tP\xC3\xA9", "P\xC3\x89", 0},  // only ASCII letters are folded
   };
   for (const auto& c : cases)
     EXPECT_EQ(findColumn(c.header, "\t", false, c.name), c.column) << c.header << " / " << c.name;
