@@ -89,7 +89,8 @@ class LociOutput : public Output {
   void writeEnd() override {
     const std::string_view header = log10p_ ? kLociHeaderLog10 : kLociHeader;
     std::string text = genes_ ? lociHeaderWithGenes(header) : std::string(header);
-    finder_.forEach([&](const Locus& l) {
+    LociFinder::Walk walk = finder_.walk();
+    for (Locus l; walk.next(l);) {
       summary_.add(l);
       PeakGenes genes;
       GeneColumns columns;
@@ -105,7 +106,7 @@ class LociOutput : public Output {
         file_.write(text);
         text.clear();
       }
-    });
+    }
     file_.write(text);
     finder_.clear();
   }
