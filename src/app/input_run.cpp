@@ -1,5 +1,6 @@
 #include "app/input_run.h"
 
+#include "analysis/describe.h"
 #include "analysis/gene_index.h"
 #include "analysis/scan.h"
 #include "app/summary.h"
@@ -7,7 +8,7 @@
 #include "io/reader.h"
 
 int InputRun::run(const StopCheck& stopped) {
-  o_.outputs = std::make_unique<OutputList>(s_, job_.input, job_.results, temps_);
+  o_.outputs = std::make_unique<OutputList>(outputSettings(s_), job_.input, job_.results, temps_);
   OutputList& outputs = *o_.outputs;
   ReadSettings read = s_.read;
   read.readThreads = readThreads_;
@@ -23,6 +24,7 @@ int InputRun::run(const StopCheck& stopped) {
   if (!opened) return failed(reader, nullptr);
 
   Scanner scanner(s_.scan, tables_);
+  PeakDescriber describer(describeSettings(s_, outputs));
   StrongestOutside outside;
   int64_t peaks = 0;
   ChromBatch batch;
@@ -35,12 +37,13 @@ int InputRun::run(const StopCheck& stopped) {
       labelKnown = s_.geneIndex->chromosome(batch.label) != GeneIndex::kNoChromosome;
     }
     const std::vector<PeakRow>& rows = scanner.scan(batch);
-    if (const Output* bad = outputs.add({batch, rows, scanner, peaks + 1}))
+    if (const Output* bad = outputs.add(describer.describe(batch, rows, scanner, peaks + 1)))
       return failed(reader, bad);
     peaks += static_cast<int64_t>(rows.size());
     outside.add(batch, rows);
   }
   if (reader.error() != ReadError::None) return failed(reader, nullptr);
+  for (LocusRecord locus; describer.nextLocus(locus);) outputs.addLocus(locus);
   if (const Output* bad = outputs.finish()) return failed(reader, bad);
 
   if (batches && !labelKnown)

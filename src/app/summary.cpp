@@ -8,6 +8,7 @@
 
 #include "base/numtext.h"
 #include "base/text.h"
+#include "outputs/summary_output.h"
 
 void StrongestOutside::add(const ChromBatch& batch, const std::vector<PeakRow>& rows) {
   // Ranges as [low, high]: with unsorted input a level's first position can
@@ -50,13 +51,6 @@ std::string number(int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-void appendSummaryField(std::string& out, const char* key, const std::string& value) {
-  if (!out.empty()) out += '\t';
-  out += key;
-  out += '=';
-  appendCell(out, value);
-}
-
 std::string summaryLine(const std::string& input, const InputCounts& c, int64_t peaks,
                         const StrongestOutside& outside, bool log10p) {
   const auto field = appendSummaryField;
@@ -76,23 +70,6 @@ std::string summaryLine(const std::string& input, const InputCounts& c, int64_t 
   field(out, log10p ? "strongest_outside_peaks_log10p" : "strongest_outside_peaks_p",
         outside.found ? outside.ptext : ".");
   return out;
-}
-
-void LociSummary::add(const Locus& l) {
-  ++count;
-  if (!l.peaks.empty() || (found && !(l.leadStrength > strength))) return;
-  found = true;
-  strength = l.leadStrength;
-  where = l.chrom + ":" + number(l.start) + "-" + number(l.end);
-  leadP = l.leadP;
-}
-
-void appendLociFields(std::string& out, const LociSummary& loci, bool log10p) {
-  appendSummaryField(out, "loci", number(loci.count));
-  appendSummaryField(out, "strongest_locus_without_peak", loci.found ? loci.where : ".");
-  appendSummaryField(
-      out, log10p ? "strongest_locus_without_peak_log10p" : "strongest_locus_without_peak_p",
-      loci.found ? loci.leadP : ".");
 }
 
 std::string noRowsWarning(const std::string& input, const InputCounts& c, const ReadSettings& s) {

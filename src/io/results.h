@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/gene.h"
 #include "base/peak_row.h"
 #include "io/output_file.h"
 
@@ -44,6 +45,10 @@ struct GeneColumns {
   int64_t distance = 0;
   std::string_view inRange;
 };
+// The columns of a peak's (or locus's) genes, viewed where they are held.
+inline GeneColumns geneColumnsOf(const PeakGenes& g) {
+  return GeneColumns{g.known, g.nearest, g.distance, g.inRange};
+}
 
 // Appends one peak row, line feed included, with the lead marker's columns
 // when lead is given and the gene columns when genes is. File name and label
