@@ -1,5 +1,8 @@
 #include "app/input_run.h"
 
+#include <cstdint>
+#include <optional>
+
 #include "analysis/describe.h"
 #include "analysis/gene_index.h"
 #include "analysis/scan.h"
@@ -14,7 +17,8 @@ int InputRun::run(const StopCheck& stopped) {
   read.readThreads = readThreads_;
   read.threadStarter = s_.threadStarter;
   AssocReader reader(read, con_.err);
-  reader.countInto(outputs.strengthSink());
+  if (const std::optional<uint64_t> inOrder = outputs.strengthsInOrder())
+    reader.countStrengths(*inOrder);
   // The outputs are opened first, so that a results file that cannot be
   // written is told before the input is read; they are put in place only
   // when the input succeeds.
@@ -28,10 +32,13 @@ int InputRun::run(const StopCheck& stopped) {
   StrongestOutside outside;
   int64_t peaks = 0;
   ChromBatch batch;
+  CountedStrengths strengths;
   // Whether any label of the input names a chromosome of the annotation.
   bool batches = false, labelKnown = false;
-  while (reader.next(batch)) {
+  while (reader.next(batch, strengths)) {
     if (stopped()) return 0;  // dropped unpublished
+    outputs.count(strengths);
+    if (batch.empty()) continue;  // strengths alone
     if (s_.geneIndex && !labelKnown) {
       batches = true;
       labelKnown = s_.geneIndex->chromosome(batch.label) != GeneIndex::kNoChromosome;
@@ -43,6 +50,7 @@ int InputRun::run(const StopCheck& stopped) {
     outside.add(batch, rows);
   }
   if (reader.error() != ReadError::None) return failed(reader, nullptr);
+  outputs.count(strengths);  // the last ones
   for (LocusRecord locus; describer.nextLocus(locus);) outputs.addLocus(locus);
   if (const Output* bad = outputs.finish()) return failed(reader, bad);
 

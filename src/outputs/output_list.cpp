@@ -67,7 +67,14 @@ RecordNeeds OutputList::needs() const {
   return needs;
 }
 
-StrengthSink* OutputList::strengthSink() const { return qq_; }
+std::optional<uint64_t> OutputList::strengthsInOrder() const {
+  if (!qq_) return std::nullopt;
+  return QqOutput::kInOrder;
+}
+
+void OutputList::count(const CountedStrengths& strengths) {
+  if (qq_) qq_->count(strengths);
+}
 
 std::string OutputList::takeResultsText() { return results_->takeText(); }
 

@@ -3,13 +3,15 @@
 // the outputs' settings.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/batch_record.h"
+#include "base/counted_strengths.h"
 #include "base/label_table.h"
-#include "io/reader.h"
 #include "io/temp_files.h"
 #include "outputs/output.h"
 
@@ -87,9 +89,11 @@ class OutputList {
   // Hands every output the finished summary line; the output that could not
   // write it, or nullptr.
   Output* takeSummary(const std::string& line);
-  // What takes the strengths of the counted rows from the reader (-qq);
-  // null when no output needs them.
-  StrengthSink* strengthSink() const;
+  // Whether an output takes the strengths of the counted rows (-qq), and
+  // then how many of the first must come in file order.
+  std::optional<uint64_t> strengthsInOrder() const;
+  // Those the reader has handed out since it was last asked.
+  void count(const CountedStrengths& strengths);
   // The results table as written (header and rows), kept when the run makes
   // a report; empty otherwise.
   std::string takeResultsText();

@@ -1,5 +1,5 @@
 // The genomic inflation factor and the QQ picture (-qq yes), from the
-// strengths of the counted rows, which the reader hands apart from the
+// strengths of the counted rows, which the reader hands out beside the
 // batches (those hold the kept rows alone).
 #pragma once
 
@@ -7,20 +7,21 @@
 #include <optional>
 #include <string>
 
-#include "io/reader.h"
+#include "base/counted_strengths.h"
 #include "outputs/output.h"
 #include "stats/inflation.h"
 
-class QqOutput : public Output, public StrengthSink {
+class QqOutput : public Output {
  public:
+  // The tally needs the first values in file order; once it has them, the
+  // later ones may come in any order.
+  static constexpr uint64_t kInOrder = StrengthTally::kWarmValues;
+
   QqOutput(const std::string& path, const std::string& input) : Output(path), input_(input) {}
 
-  void take(const double* strengths, size_t count) override {
-    for (size_t i = 0; i < count; ++i) tally_.add(strengths[i]);
-  }
-  bool orderFree() const override { return tally_.orderFree(); }
-  void takeRepeated(double strength, uint64_t count) override {
-    tally_.addRepeated(strength, count);
+  void count(const CountedStrengths& strengths) {
+    for (const double s : strengths.values) tally_.add(s);
+    for (const auto& [strength, count] : strengths.repeated) tally_.addRepeated(strength, count);
   }
   // Once the input is read.
   const LambdaGC& lambda() const {
