@@ -1,7 +1,6 @@
 #include "outputs/loci_output.h"
 
 #include "io/results.h"
-#include "outputs/summary_output.h"
 
 void LociSummary::add(const Locus& l) {
   ++count;
@@ -13,11 +12,9 @@ void LociSummary::add(const Locus& l) {
 }
 
 void appendLociFields(std::string& out, const LociSummary& loci, bool log10p) {
-  appendSummaryField(out, "loci", std::to_string(loci.count));
-  appendSummaryField(out, "strongest_locus_without_peak", loci.found ? loci.where : ".");
-  appendSummaryField(
-      out, log10p ? "strongest_locus_without_peak_log10p" : "strongest_locus_without_peak_p",
-      loci.found ? loci.leadP : ".");
+  appendSummaryField(out, kLociKey, std::to_string(loci.count));
+  appendSummaryField(out, kLocusWithoutPeakKey, loci.found ? loci.where : ".");
+  appendSummaryField(out, pTextKey(kLocusWithoutPeakPStem, log10p), loci.found ? loci.leadP : ".");
 }
 
 void LociOutput::addNeeds(RecordNeeds& needs) const {

@@ -1,5 +1,6 @@
 #include "outputs/output_list.h"
 
+#include "io/results_contract.h"
 #include "outputs/loci_output.h"
 #include "outputs/picture_output.h"
 #include "outputs/qq_output.h"
@@ -8,12 +9,15 @@
 
 std::vector<PlannedOutput> plannedOutputs(const OutputSettings& s, const std::string& results) {
   std::vector<PlannedOutput> planned{{OutputKind::Results, results}};
-  if (s.bed) planned.push_back({OutputKind::Bed, results + ".bed"});
-  if (s.loci) planned.push_back({OutputKind::Loci, results + ".loci.tsv"});
-  if (s.plot) planned.push_back({OutputKind::Picture, results + ".svg"});
-  if (s.summary) planned.push_back({OutputKind::Summary, results + ".summary.tsv"});
+  const auto beside = [&](OutputKind kind, std::string_view suffix) {
+    planned.push_back({kind, results + std::string(suffix)});
+  };
+  if (s.bed) beside(OutputKind::Bed, kBedSuffix);
+  if (s.loci) beside(OutputKind::Loci, kLociSuffix);
+  if (s.plot) beside(OutputKind::Picture, kPictureSuffix);
+  if (s.summary) beside(OutputKind::Summary, kSummarySuffix);
   // Fed last, so that its fields end the summary line.
-  if (s.qq) planned.push_back({OutputKind::Qq, results + ".qq.svg"});
+  if (s.qq) beside(OutputKind::Qq, kQqSuffix);
   return planned;
 }
 

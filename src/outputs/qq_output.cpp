@@ -1,12 +1,12 @@
 #include "outputs/qq_output.h"
 
-#include "outputs/summary_output.h"
+#include "io/results_contract.h"
 #include "plot/qq_svg.h"
 #include "stats/qq_points.h"
 
 void QqOutput::addSummary(std::string& line) const {
-  appendSummaryField(line, "lambda_gc", lambda().text());
-  appendSummaryField(line, "qq_rows", std::to_string(tally_.rows()));
+  appendSummaryField(line, kLambdaKey, lambda().text());
+  appendSummaryField(line, kQqRowsKey, std::to_string(tally_.rows()));
 }
 
 void QqOutput::writeEnd() {
