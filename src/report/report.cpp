@@ -168,9 +168,13 @@ ReportFiles makeReport(const RunReport& run) {
     if (!lambda.empty() && parseDouble(lambda, l) && std::isfinite(l)) lambdas.push_back(l);
     std::string outside;
     const std::string chrom = summaryValue(in.summary, kOutsideChromKey);
-    if (!chrom.empty() && chrom != ".")
-      outside = chrom + ":" + summaryValue(in.summary, kOutsidePosKey) + " p " +
-                summaryValue(in.summary, pTextKey(kOutsidePStem, false));
+    if (!chrom.empty() && chrom != ".") {
+      // Its p-value text under the key the run wrote: a -log10 p with -log10p yes.
+      bool log10p = false;
+      const std::string p = summaryPText(in.summary, kOutsidePStem, log10p);
+      outside = chrom + ":" + summaryValue(in.summary, kOutsidePosKey) +
+                (log10p ? " -log10 p " : " p ") + p;
+    }
     if (!inputs.empty()) inputs += ',';
     inputs += '[';
     appendJson(inputs, in.name);
