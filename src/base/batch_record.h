@@ -40,7 +40,7 @@ struct BatchRecord {
   const ChromBatch* batch = nullptr;
   const std::vector<PeakRow>* rows = nullptr;
   int64_t firstRow = 1;             // the place of the first row in the results table (from 1)
-  std::vector<LeadMarker> leads;    // RecordNeeds::leads
+  std::vector<LeadMarker> leads;    // RecordNeeds::leads (and genes, measured from them)
   std::vector<PeakGenes> genes;     // RecordNeeds::genes
   std::vector<PeakDetail> details;  // RecordNeeds::details
   // RecordNeeds::windowGenes: null when there is no annotation.
