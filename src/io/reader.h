@@ -163,8 +163,8 @@ class AssocReader {
   InputCounts counts_;
   const char* compression_ = "plain";
   int64_t longLine_ = 0;
-  // Counting strengths: the first inOrder_ in file order; those handed on so
-  // far, and those waiting to be.
+  // Counting strengths: the first inOrder_ in file order; how many have been
+  // counted so far, and those waiting to be handed out.
   static constexpr size_t kStrengthsAtOnce = size_t{1} << 16;
   bool counting_ = false;
   uint64_t inOrder_ = UINT64_MAX;
