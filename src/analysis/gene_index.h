@@ -104,14 +104,8 @@ class GeneIndex {
   Forms unprefixed_, aliased_;
 };
 
-// The three gene columns of one peak (or locus): known is false when no gene
-// lies on the chromosome, and then every column is ".".
-struct PeakGenes {
-  bool known = false;
-  std::string nearest;
-  int64_t distance = 0;
-  std::string inRange;  // names comma-separated, "." when none
-};
+// The gene columns of a peak (or locus) whose lead marker is at lead and
+// whose range is [from, to].
 PeakGenes peakGenes(const GeneIndex& index, int chrom, int64_t lead, int64_t from, int64_t to);
 
 // Names comma-separated in the order given, each name once (where it first

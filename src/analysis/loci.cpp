@@ -194,46 +194,55 @@ void LociFinder::clear() {
   bytes_ = std::string();
 }
 
-void LociFinder::forEach(const std::function<void(const Locus&)>& visit) const {
-  // The peaks by label, in table order within each.
-  std::vector<uint32_t> byLabel(peaks_.size());
-  std::iota(byLabel.begin(), byLabel.end(), uint32_t{0});
-  std::stable_sort(byLabel.begin(), byLabel.end(),
-                   [&](uint32_t a, uint32_t b) { return peaks_[a].label < peaks_[b].label; });
-  size_t first = 0;  // of the label's peaks in byLabel
-  Locus l;
+LociFinder::Walk::Walk(const LociFinder& finder) : f_(finder), byLabel_(finder.peaks_.size()) {
+  std::iota(byLabel_.begin(), byLabel_.end(), uint32_t{0});
+  std::stable_sort(byLabel_.begin(), byLabel_.end(),
+                   [&](uint32_t a, uint32_t b) { return f_.peaks_[a].label < f_.peaks_[b].label; });
+}
+
+LociFinder::Walk::~Walk() = default;
+LociFinder::Walk::Walk(Walk&&) noexcept = default;
+
+bool LociFinder::Walk::next(Locus& l) {
   Item item{};
-  for (uint32_t label = 0; label < loci_.size(); ++label) {
-    while (first < byLabel.size() && peaks_[byLabel[first]].label < label) ++first;
-    size_t last = first;
-    while (last < byLabel.size() && peaks_[byLabel[last]].label == label) ++last;
-    if (loci_[label] == kNoLoci) continue;
-    l.chrom.assign(labels().at(label));
-    Reader reader(texts_.at(loci_[label]));
-    while (reader.next(item)) {
-      l.start = item.start;
-      l.end = item.end;
-      l.markers = item.markers;
-      l.leadPos = item.leadPos;
-      l.leadStrength = item.leadStrength;
-      l.leadP.assign(item.leadP);
-      l.leadId.assign(item.leadId);
-      l.peaks.clear();
-      l.maxPeak = 0;
-      for (size_t j = first; j < last; ++j) {
-        const Peak& p = peaks_[byLabel[j]];
-        if (p.hi < l.start || p.lo > l.end) continue;
-        l.peaks.push_back(p.row);
-        if (l.peaks.size() == 1 || p.max > l.maxPeak) l.maxPeak = p.max;
-      }
-      std::sort(l.peaks.begin(), l.peaks.end());
-      visit(l);
-    }
+  while (!reader_ || !reader_->next(item)) {
+    // On to the next label that has loci, with its peaks.
+    if (nextLabel_ >= f_.loci_.size()) return false;
+    label_ = nextLabel_++;
+    const std::vector<Peak>& peaks = f_.peaks_;
+    while (first_ < byLabel_.size() && peaks[byLabel_[first_]].label < label_) ++first_;
+    last_ = first_;
+    while (last_ < byLabel_.size() && peaks[byLabel_[last_]].label == label_) ++last_;
+    if (f_.loci_[label_] == kNoLoci) continue;
+    const Reader reader(f_.texts_.at(f_.loci_[label_]));
+    if (reader_)
+      *reader_ = reader;
+    else
+      reader_ = std::make_unique<Reader>(reader);
   }
+  l.chrom.assign(f_.labels().at(label_));
+  l.start = item.start;
+  l.end = item.end;
+  l.markers = item.markers;
+  l.leadPos = item.leadPos;
+  l.leadStrength = item.leadStrength;
+  l.leadP.assign(item.leadP);
+  l.leadId.assign(item.leadId);
+  l.peaks.clear();
+  l.maxPeak = 0;
+  for (size_t j = first_; j < last_; ++j) {
+    const Peak& p = f_.peaks_[byLabel_[j]];
+    if (p.hi < l.start || p.lo > l.end) continue;
+    l.peaks.push_back(p.row);
+    if (l.peaks.size() == 1 || p.max > l.maxPeak) l.maxPeak = p.max;
+  }
+  std::sort(l.peaks.begin(), l.peaks.end());
+  return true;
 }
 
 std::vector<Locus> LociFinder::loci() const {
   std::vector<Locus> out;
-  forEach([&](const Locus& l) { out.push_back(l); });
+  Walk w = walk();
+  for (Locus l; w.next(l);) out.push_back(l);
   return out;
 }

@@ -7,26 +7,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/batch.h"
 #include "base/label_table.h"
+#include "base/locus.h"
 #include "base/peak_row.h"
-
-struct Locus {
-  std::string chrom;
-  int32_t start = 0, end = 0;  // first and last significant position
-  int64_t markers = 0;         // significant markers in it
-  // The strongest of them, the first in file order on ties.
-  int32_t leadPos = 0;
-  double leadStrength = 0;
-  std::string leadP, leadId;   // texts as read; leadId empty without a name column
-  std::vector<int64_t> peaks;  // places in the results table (from 1) of the overlapping peaks
-  double maxPeak = 0;          // the largest max among them
-};
 
 // Each batch's significant markers are folded into the loci of its label as
 // soon as it comes, so that only the loci are held, not the markers: a locus
@@ -36,6 +25,8 @@ struct Locus {
 // with a short p-value text), so that a million labels with a locus each
 // take a few dozen MB.
 class LociFinder {
+  class Reader;  // reads a label's loci back from their bytes
+
  public:
   // Markers whose strength is above minStrength (p below the threshold) count;
   // a gap of window base pairs or more starts a new locus. The labels are
@@ -52,8 +43,29 @@ class LociFinder {
 
   // How many loci there are so far.
   size_t size() const { return count_; }
-  // Every locus, chromosomes in order of first appearance, by position.
-  void forEach(const std::function<void(const Locus&)>& visit) const;
+
+  // Every locus, one at a time, chromosomes in order of first appearance, by
+  // position: only the locus handed out is held as a record of its own. Valid
+  // while the finder is not changed.
+  class Walk {
+   public:
+    explicit Walk(const LociFinder& finder);
+    ~Walk();
+    Walk(Walk&&) noexcept;
+    Walk& operator=(Walk&&) = delete;
+    // The next locus into l; false after the last.
+    bool next(Locus& l);
+
+   private:
+    const LociFinder& f_;
+    std::vector<uint32_t> byLabel_;  // the peaks by label, in table order within each
+    size_t first_ = 0, last_ = 0;    // the current label's peaks in byLabel_
+    uint32_t label_ = 0;             // the current label, when reader_ reads its loci
+    uint32_t nextLabel_ = 0;
+    std::unique_ptr<Reader> reader_;
+  };
+  Walk walk() const { return Walk(*this); }
+  // Every locus at once (a few at a time are better walked).
   std::vector<Locus> loci() const;
   // Lets every locus go, with the room they took.
   void clear();
@@ -68,7 +80,6 @@ class LociFinder {
     uint64_t leadOrder;  // file order
     std::string_view leadP, leadId;
   };
-  class Reader;
   struct Peak {
     uint32_t label;
     int32_t lo, hi;

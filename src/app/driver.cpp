@@ -18,6 +18,7 @@
 #include "io/list_file.h"
 #include "io/output_file.h"
 #include "io/reader.h"
+#include "io/results_contract.h"
 #include "io/temp_files.h"
 #include "stats/tables.h"
 
@@ -39,8 +40,9 @@ bool resultsInOutdir(const Settings& settings) {
 // returns false when the list file cannot be read.
 bool collectJobs(const Settings& settings, std::vector<Job>& jobs) {
   const auto resultsOf = [&](const std::string& input) {
-    if (resultsInOutdir(settings)) return settings.outdir + "/" + baseName(input) + ".out";
-    return input + ".out";
+    if (resultsInOutdir(settings))
+      return settings.outdir + "/" + baseName(input) + std::string(kResultsSuffix);
+    return input + std::string(kResultsSuffix);
   };
   if (!settings.listrun) {
     jobs.push_back({settings.Filename,

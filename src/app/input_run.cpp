@@ -1,5 +1,9 @@
 #include "app/input_run.h"
 
+#include <cstdint>
+#include <optional>
+
+#include "analysis/describe.h"
 #include "analysis/gene_index.h"
 #include "analysis/scan.h"
 #include "app/summary.h"
@@ -7,13 +11,14 @@
 #include "io/reader.h"
 
 int InputRun::run(const StopCheck& stopped) {
-  o_.outputs = std::make_unique<OutputList>(s_, job_.input, job_.results, temps_);
+  o_.outputs = std::make_unique<OutputList>(outputSettings(s_), job_.input, job_.results, temps_);
   OutputList& outputs = *o_.outputs;
   ReadSettings read = s_.read;
   read.readThreads = readThreads_;
   read.threadStarter = s_.threadStarter;
   AssocReader reader(read, con_.err);
-  reader.countInto(outputs.strengthSink());
+  if (const std::optional<uint64_t> inOrder = outputs.strengthsInOrder())
+    reader.countStrengths(*inOrder);
   // The outputs are opened first, so that a results file that cannot be
   // written is told before the input is read; they are put in place only
   // when the input succeeds.
@@ -23,24 +28,30 @@ int InputRun::run(const StopCheck& stopped) {
   if (!opened) return failed(reader, nullptr);
 
   Scanner scanner(s_.scan, tables_);
+  PeakDescriber describer(describeSettings(s_, outputs));
   StrongestOutside outside;
   int64_t peaks = 0;
   ChromBatch batch;
+  CountedStrengths strengths;
   // Whether any label of the input names a chromosome of the annotation.
   bool batches = false, labelKnown = false;
-  while (reader.next(batch)) {
+  while (reader.next(batch, strengths)) {
     if (stopped()) return 0;  // dropped unpublished
+    outputs.count(strengths);
+    if (batch.empty()) continue;  // strengths alone
     if (s_.geneIndex && !labelKnown) {
       batches = true;
       labelKnown = s_.geneIndex->chromosome(batch.label) != GeneIndex::kNoChromosome;
     }
     const std::vector<PeakRow>& rows = scanner.scan(batch);
-    if (const Output* bad = outputs.add({batch, rows, scanner, peaks + 1}))
+    if (const Output* bad = outputs.add(describer.describe(batch, rows, scanner, peaks + 1)))
       return failed(reader, bad);
     peaks += static_cast<int64_t>(rows.size());
     outside.add(batch, rows);
   }
   if (reader.error() != ReadError::None) return failed(reader, nullptr);
+  outputs.count(strengths);  // the last ones
+  for (LocusRecord locus; describer.nextLocus(locus);) outputs.addLocus(locus);
   if (const Output* bad = outputs.finish()) return failed(reader, bad);
 
   if (batches && !labelKnown)

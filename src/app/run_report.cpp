@@ -19,16 +19,13 @@
 #include "io/list_file.h"
 #include "io/output_file.h"
 #include "io/results.h"
+#include "io/results_contract.h"
 #include "io/source.h"
 #include "io/temp_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The twenty columns every results table begins with.
-constexpr size_t kBaseColumns =
-    static_cast<size_t>(std::count(kResultsHeader.begin(), kResultsHeader.end(), '\t')) + 1;
 
 bool isFile(const std::string& path) {
   struct stat st;
@@ -193,7 +190,7 @@ std::string ReportSink::addTable(const std::string& input, const std::string& re
   if (!extraColumnsOf(std::string_view(*text).substr(0, std::min(eol, text->size())), extra))
     why = "line 1 is not the header of a results table (list the results files of peakloom runs)";
   else
-    why = rowsMismatch(std::string_view(*text).substr(body), kBaseColumns + extra.size());
+    why = rowsMismatch(std::string_view(*text).substr(body), kResultsColumns + extra.size());
   if (!why.empty()) {
     addFailed(results, why);
     return why;
@@ -206,12 +203,14 @@ std::string ReportSink::addTable(const std::string& input, const std::string& re
   if (!in.rows.empty() && in.rows.back() != '\n') in.rows += '\n';
   in.summary = summary;
   in.links.push_back({"results", urlOf(relativeTo(results))});
-  static const std::pair<const char*, const char*> kSide[] = {
-      {"bed", ".bed"}, {"picture", ".svg"}, {"QQ", ".qq.svg"}, {"loci", ".loci.tsv"}};
-  for (const auto& [label, ext] : kSide)
-    if (written ? std::find(written->begin(), written->end(), results + ext) != written->end()
-                : isFile(results + ext))
-      in.links.push_back({label, urlOf(relativeTo(results + ext))});
+  static const std::pair<const char*, std::string_view> kSide[] = {
+      {"bed", kBedSuffix}, {"picture", kPictureSuffix}, {"QQ", kQqSuffix}, {"loci", kLociSuffix}};
+  for (const auto& [label, suffix] : kSide) {
+    const std::string path = results + std::string(suffix);
+    if (written ? std::find(written->begin(), written->end(), path) != written->end()
+                : isFile(path))
+      in.links.push_back({label, urlOf(relativeTo(path))});
+  }
   run_.inputs.push_back(std::move(in));
   extraColumns_.push_back(std::move(extra));
   return "";
@@ -235,17 +234,20 @@ std::string ReportSink::addFinished(const std::string& results) {
     return run_.inputs.back().reason;
   }
   std::string summary;
-  if (readWholeFile(results + ".summary.tsv", summary)) {
+  if (readWholeFile(results + std::string(kSummarySuffix), summary)) {
     while (!summary.empty() && (summary.back() == '\n' || summary.back() == '\r'))
       summary.pop_back();
   }
-  std::string input = summaryValue(summary, "input");
+  std::string input = summaryValue(summary, kInputKey);
   if (input.empty()) {
-    // Without its summary line: column 1 of its rows names the input.
+    // Without its summary line: the input column of its first row names the input.
     const size_t eol = text.find('\n');
-    if (eol != std::string::npos && eol + 1 < text.size()) {
-      const size_t tab = text.find('\t', eol + 1);
-      if (tab != std::string::npos) input = text.substr(eol + 1, tab - eol - 1);
+    const size_t at = columnOf(std::string_view(text).substr(0, eol), kInputColumn);
+    if (eol != std::string::npos && eol + 1 < text.size() && at != std::string_view::npos) {
+      const size_t rowEnd = std::min(text.find('\n', eol + 1), text.size());
+      const std::vector<std::string_view> cells =
+          fieldsOf(std::string_view(text).substr(eol + 1, rowEnd - eol - 1));
+      if (at < cells.size()) input.assign(cells[at]);
     }
     if (input.empty()) input = results;
   }
@@ -281,7 +283,7 @@ void ReportSink::mergeColumns() {
     std::vector<size_t> from(all.size(), 0);
     for (size_t u = 0; u < all.size(); ++u) {
       const auto at = std::find(extra.begin(), extra.end(), all[u]);
-      from[u] = at == extra.end() ? 0 : kBaseColumns + static_cast<size_t>(at - extra.begin());
+      from[u] = at == extra.end() ? 0 : kResultsColumns + static_cast<size_t>(at - extra.begin());
     }
     std::string rows;
     rows.reserve(in.rows.size() + in.rows.size() / 4);
@@ -289,7 +291,7 @@ void ReportSink::mergeColumns() {
     for (size_t pos = 0; pos < text.size();) {
       const size_t eol = text.find('\n', pos);
       const std::vector<std::string_view> fields = fieldsOf(text.substr(pos, eol - pos));
-      for (size_t k = 0; k < kBaseColumns; ++k) {
+      for (size_t k = 0; k < kResultsColumns; ++k) {
         if (k) rows += '\t';
         rows += fields[k];
       }
@@ -352,7 +354,7 @@ int reportFromResults(const std::string& folder, const std::string& list, TempFi
   std::set<std::pair<dev_t, ino_t>> taken;
   struct stat st;
   for (const std::string& r : results)
-    for (const std::string& p : {r, r + ".summary.tsv"})
+    for (const std::string& p : {r, r + std::string(kSummarySuffix)})
       if (::stat(p.c_str(), &st) == 0) taken.emplace(st.st_dev, st.st_ino);
   if (::stat(list.c_str(), &st) == 0) taken.emplace(st.st_dev, st.st_ino);
   for (const std::string& p : reportFiles(folder)) {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/numtext.h"
-#include "base/text.h"
+#include "io/results_contract.h"
 
 void StrongestOutside::add(const ChromBatch& batch, const std::vector<PeakRow>& rows) {
   // Ranges as [low, high]: with unsorted input a level's first position can
@@ -41,58 +41,30 @@ void StrongestOutside::add(const ChromBatch& batch, const std::vector<PeakRow>& 
 
 namespace {
 
-const char* const kReasonKeys[kNotKeptReasons] = {
-    "too_few_fields",      "missing_value", "p_not_usable",
-    "position_not_usable", "above_inlimit", "other_test",
-};
+static_assert(std::size(kNotKeptKeys) == static_cast<size_t>(kNotKeptReasons));
 
 std::string number(int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-void appendSummaryField(std::string& out, const char* key, const std::string& value) {
-  if (!out.empty()) out += '\t';
-  out += key;
-  out += '=';
-  appendCell(out, value);
-}
-
 std::string summaryLine(const std::string& input, const InputCounts& c, int64_t peaks,
                         const StrongestOutside& outside, bool log10p) {
   const auto field = appendSummaryField;
   std::string out;
-  field(out, "input", input);
-  field(out, "rows", number(c.rows));
-  field(out, "kept", number(c.kept));
+  field(out, kInputKey, input);
+  field(out, kRowsKey, number(c.rows));
+  field(out, kKeptKey, number(c.kept));
   for (int k = 0; k < kNotKeptReasons; ++k) {
-    field(out, kReasonKeys[k], number(c.notKept[k]));
-    const std::string key = std::string(kReasonKeys[k]) + "_first_line";
-    field(out, key.c_str(), c.notKept[k] ? number(c.firstLine[k]) : ".");
+    field(out, kNotKeptKeys[k], number(c.notKept[k]));
+    field(out, std::string(kNotKeptKeys[k]) + std::string(kFirstLineSuffix),
+          c.notKept[k] ? number(c.firstLine[k]) : ".");
   }
-  field(out, "labels", number(c.labels) + (c.labelsCapped ? "+" : ""));
-  field(out, "peaks", number(peaks));
-  field(out, "strongest_outside_peaks_chrom", outside.found ? outside.chrom : ".");
-  field(out, "strongest_outside_peaks_pos", outside.found ? number(outside.pos) : ".");
-  field(out, log10p ? "strongest_outside_peaks_log10p" : "strongest_outside_peaks_p",
-        outside.found ? outside.ptext : ".");
+  field(out, kLabelsKey, number(c.labels) + (c.labelsCapped ? "+" : ""));
+  field(out, kPeaksKey, number(peaks));
+  field(out, kOutsideChromKey, outside.found ? outside.chrom : ".");
+  field(out, kOutsidePosKey, outside.found ? number(outside.pos) : ".");
+  field(out, pTextKey(kOutsidePStem, log10p), outside.found ? outside.ptext : ".");
   return out;
-}
-
-void LociSummary::add(const Locus& l) {
-  ++count;
-  if (!l.peaks.empty() || (found && !(l.leadStrength > strength))) return;
-  found = true;
-  strength = l.leadStrength;
-  where = l.chrom + ":" + number(l.start) + "-" + number(l.end);
-  leadP = l.leadP;
-}
-
-void appendLociFields(std::string& out, const LociSummary& loci, bool log10p) {
-  appendSummaryField(out, "loci", number(loci.count));
-  appendSummaryField(out, "strongest_locus_without_peak", loci.found ? loci.where : ".");
-  appendSummaryField(
-      out, log10p ? "strongest_locus_without_peak_log10p" : "strongest_locus_without_peak_p",
-      loci.found ? loci.leadP : ".");
 }
 
 std::string noRowsWarning(const std::string& input, const InputCounts& c, const ReadSettings& s) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/loci.h"
 #include "base/batch.h"
 #include "base/peak_row.h"
 #include "io/reader.h"
@@ -28,18 +27,6 @@ struct StrongestOutside {
 // With log10p the p-value text is a -log10 p and its key says so.
 std::string summaryLine(const std::string& input, const InputCounts& counts, int64_t peaks,
                         const StrongestOutside& outside, bool log10p = false);
-void appendSummaryField(std::string& line, const char* key, const std::string& value);
-// What the summary tells of the loci (-loci yes), gathered as they are
-// written: their count and the strongest locus without any peak, the first
-// in table order on ties.
-struct LociSummary {
-  int64_t count = 0;
-  bool found = false;
-  double strength = 0;
-  std::string where, leadP;  // "chrom:start-end" and its lead's p text
-  void add(const Locus& l);
-};
-void appendLociFields(std::string& line, const LociSummary& loci, bool log10p = false);
 
 // The warning for an input without any kept row, naming the likely cause;
 // empty when rows were kept.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -126,3 +127,30 @@ class GeneTable {
   uint32_t lastChrom_ = LabelTable::kNone, lastType_ = LabelTable::kNone;
 };
 static_assert(sizeof(GeneTable::Record) == 32);
+
+// The three gene columns of one peak (or locus): known is false when no gene
+// lies on the chromosome, and then every column is ".".
+struct PeakGenes {
+  bool known = false;
+  std::string nearest;
+  int64_t distance = 0;
+  std::string inRange;  // names comma-separated, "." when none
+};
+
+// The genes of one chromosome of an annotation, asked for by window: what a
+// picture's gene tracks look up. A gene is offered as a GeneView: its texts
+// are only viewed while it is offered.
+class ChromGenes {
+ public:
+  virtual ~ChromGenes() = default;
+  // The annotation's name of the chromosome; empty when it has none.
+  virtual std::string_view label() const = 0;
+  // How many genes overlap [from, to] (both ends inclusive).
+  virtual size_t count(int64_t from, int64_t to) const = 0;
+  // Those genes by start, then name, offered one at a time: offer returns the
+  // least start it wants of the genes after this one (the others may be
+  // passed over), or kNoMore once it wants none.
+  static constexpr int64_t kNoMore = INT64_MAX;
+  virtual void visit(int64_t from, int64_t to,
+                     const std::function<int64_t(const GeneView&)>& offer) const = 0;
+};

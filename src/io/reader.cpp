@@ -61,15 +61,17 @@ struct InputState {
   const Stretch* joining = nullptr;
   int64_t joinBase = 0;
   size_t nextJoin = 0;
-  // With a sink that takes strengths in any order: how many rows above the
-  // limit had each short p-value text (Stretch::shortAbove), handed over
-  // once every line is parsed.
+  // Once the strengths may come in any order: how many rows above the limit
+  // had each short p-value text (Stretch::shortAbove), handed out once every
+  // line is parsed.
   std::vector<uint64_t> shortCounts;
   // Order checks and the label count.
   std::unordered_set<std::string> doneLabels, labels;
   bool labelWarned = false, positionWarned = false;
-  // -sort yes: every batch of the input, gathered and ordered, handed out in turn.
+  // -sort yes: every batch of the input, gathered (sortedAt: the place of
+  // each label's) and ordered, handed out in turn.
   std::vector<ChromBatch> sorted;
+  std::unordered_map<std::string, size_t> sortedAt;
   size_t nextSorted = 0;
   bool gathered = false;
 };
@@ -110,6 +112,8 @@ bool AssocReader::open(const std::string& filename) {
   missingColumn_.clear();
   errorReason_.clear();
   counts_ = InputCounts{};
+  handed_ = 0;
+  counted_.clear();
   ByteSourcePtr src = filename == kStandardInput ? openStandardInput(s_.threadStarter)
                                                  : openSourceSized(filename, sourceSizes());
   if (!src) {
@@ -128,7 +132,7 @@ bool AssocReader::open(const std::string& filename) {
   if (!readHeader()) return false;
   InputState& in = *in_;
   in.layout.keepIds = in.layout.cols.idcolumn > 0;
-  in.layout.countStrengths = sink_ != nullptr;
+  in.layout.countStrengths = counting_;
   in.parser = std::make_unique<RowParser>(in.layout, s_.inlimit);
   // The rest in pieces, parsed by the threads that make them.
   if (inPieces && in.lines.startBytes() && !in.lines.failed()) {
@@ -276,13 +280,36 @@ bool AssocReader::readNamedLayout(const std::string& header) {
 }
 
 bool AssocReader::next(ChromBatch& batch) {
+  while (step(batch)) {
+    counted_.clear();
+    if (!batch.empty()) return true;
+  }
+  counted_.clear();
+  return false;
+}
+
+bool AssocReader::next(ChromBatch& batch, CountedStrengths& strengths) {
+  strengths.clear();
+  const bool more = step(batch);
+  // Handed out, and the room of the caller's last ones kept for the next.
+  std::swap(counted_, strengths);
+  return more;
+}
+
+bool AssocReader::step(ChromBatch& batch) {
   if (!in_) return false;
   if (!s_.sort) {
     if (nextRun(batch)) return true;
     in_.reset();
     return false;
   }
-  if (!in_->gathered && !gatherSorted()) return false;
+  if (!in_->gathered) {
+    if (!gatherSorted()) return false;
+    if (!in_->gathered) {
+      batch.clear();
+      return true;
+    }
+  }
   InputState& in = *in_;
   if (in.nextSorted == in.sorted.size()) {
     in_.reset();
@@ -321,13 +348,14 @@ void append(ChromBatch& to, const ChromBatch& from) {
 
 // Reads the whole input, gathering the kept rows of every label (labels in
 // order of first appearance) and ordering each by position. Only kept rows
-// are held, never the file.
+// are held, never the file. Counting strengths, it stops whenever they are
+// due to be handed out, and goes on when called again.
 bool AssocReader::gatherSorted() {
   InputState& in = *in_;
-  std::unordered_map<std::string, size_t> index;
   ChromBatch run;
   while (nextRun(run)) {
-    auto [at, added] = index.emplace(run.label, in.sorted.size());
+    if (run.empty()) return true;  // strengths to hand out
+    auto [at, added] = in.sortedAt.emplace(run.label, in.sorted.size());
     if (added)
       in.sorted.push_back(std::move(run));
     else
@@ -336,6 +364,7 @@ bool AssocReader::gatherSorted() {
   }
   if (error_ != ReadError::None) return false;
   for (ChromBatch& b : in.sorted) orderByPosition(b);
+  in.sortedAt.clear();
   in.gathered = true;
   return true;
 }
@@ -410,12 +439,13 @@ void AssocReader::threadsRefused() {
 
 void AssocReader::takeStrengths(const Stretch& st) {
   InputState& in = *in_;
-  if (!st.counted.empty()) sink_->take(st.counted.data(), st.counted.size());
+  counted_.values.insert(counted_.values.end(), st.counted.begin(), st.counted.end());
+  handed_ += st.counted.size();
   if (!st.shortAbove.empty()) {
     if (in.shortCounts.empty()) in.shortCounts.assign(PValueReader::kShortTexts, 0);
     for (const int32_t i : st.shortAbove) ++in.shortCounts[static_cast<size_t>(i)];
   }
-  if (sink_->orderFree()) in.parser->countShortTextsApart();
+  if (handed_ >= inOrder_) in.parser->countShortTextsApart();
 }
 
 void AssocReader::endOfLines() {
@@ -423,10 +453,11 @@ void AssocReader::endOfLines() {
   in.ended = true;
   // After an error not every line was parsed: the input fails, and its
   // counts go nowhere.
-  if (!sink_ || in.error != ReadError::None) return;
+  if (!counting_ || in.error != ReadError::None) return;
   for (size_t i = 0; i < in.shortCounts.size(); ++i)
     if (in.shortCounts[i] != 0)
-      sink_->takeRepeated(in.parser->shortStrength(static_cast<int32_t>(i)), in.shortCounts[i]);
+      counted_.repeated.emplace_back(in.parser->shortStrength(static_cast<int32_t>(i)),
+                                     in.shortCounts[i]);
   in.shortCounts.clear();
 }
 
@@ -445,7 +476,7 @@ void AssocReader::merge(Stretch& st, int64_t lineBase) {
   }
   for (const std::string& t : c.otherTests) counts.addOtherTest(t);
   counts.otherTestsCapped |= c.otherTestsCapped;
-  if (sink_) takeStrengths(st);
+  if (counting_) takeStrengths(st);
   in.joining = st.used > 0 ? &st : nullptr;
   in.joinBase = lineBase;
   in.nextJoin = 0;
@@ -524,6 +555,10 @@ bool AssocReader::nextRun(ChromBatch& batch) {
     // Batches finished before a read error are handed out first; the batch
     // the error cuts short is not.
     if (in.error != ReadError::None) return fail(in.error);
+    if (strengthsDue()) {
+      batch.clear();
+      return true;
+    }
     if (!nextStretch()) {
       if (in.error != ReadError::None) continue;
       if (in.pending.empty()) return false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/batch.h"
+#include "base/counted_strengths.h"
 #include "base/defaults.h"
 #include "io/line_reader.h"
 #include "io/row_parser.h"
@@ -77,20 +78,6 @@ enum class ReadError {
 
 struct InputState;
 
-// Takes the strengths (-log10 p) of the counted rows of an input: the rows
-// kept, and those not kept only for lying above the inclusion limit (a
-// p-value of at most 1, a -log10 p of at least 0). Called on the thread that
-// asks for the batches, in file order, a stretch of rows at a time.
-class StrengthSink {
- public:
-  virtual ~StrengthSink() = default;
-  virtual void take(const double* strengths, size_t count) = 0;
-  // Whether the strengths taken from now on may come in any order; then
-  // many are handed over as a strength and its count.
-  virtual bool orderFree() const { return false; }
-  virtual void takeRepeated(double strength, uint64_t count) = 0;
-};
-
 class AssocReader {
  public:
   // Warnings about the order of the rows go to warnings.
@@ -104,15 +91,27 @@ class AssocReader {
   // whether header lines were read by -header, also when a column name is
   // then missing.
   bool open(const std::string& filename);
-  // Hands the strengths of every counted row to sink (before open; null for
-  // none). Rows above the limit are then converted too, which reading
-  // without a sink does not do.
-  void countInto(StrengthSink* sink) { sink_ = sink; }
+  // Counts the strengths of every counted row (asked before open): the
+  // next(batch, strengths) calls hand them out. The first inOrder of them
+  // come in file order; after those, the rows above the limit with a short
+  // p-value text ("0.d" to "0.ddddd") are counted by their text instead, on
+  // the reading threads (CountedStrengths::repeated). Rows above the limit
+  // are converted too, which reading without counting does not do.
+  void countStrengths(uint64_t inOrder = UINT64_MAX) {
+    counting_ = true;
+    inOrder_ = inOrder;
+  }
   bool headerSkipped() const { return headerSkipped_; }
 
   // The next batch with at least one kept row; false at the end of the input
-  // or after an error.
+  // or after an error. Strengths counted meanwhile are dropped.
   bool next(ChromBatch& batch);
+  // The same, with the strengths counted since the call before in strengths.
+  // Counting, it may hand out strengths alone, the batch empty, so that they
+  // are never held by the million while a batch is gathered (with -sort yes,
+  // the whole input); the call at the end of the input (false) hands out the
+  // last of them.
+  bool next(ChromBatch& batch, CountedStrengths& strengths);
 
   ReadError error() const { return error_; }
   const std::string& missingColumn() const { return missingColumn_; }
@@ -130,7 +129,10 @@ class AssocReader {
   bool readFailed();
   bool readHeader();
   bool readNamedLayout(const std::string& header);
+  // A batch, or with strengths to hand out first, an empty one.
+  bool step(ChromBatch& batch);
   bool nextRun(ChromBatch& batch);
+  // True with every batch gathered, or with strengths to hand out first.
   bool gatherSorted();
   // The end of the lines is met here alone, whichever way they are read.
   bool nextStretch();
@@ -142,11 +144,14 @@ class AssocReader {
   void joinRuns();
   // The warning when reading threads were refused.
   void threadsRefused();
-  // The strengths of a stretch's counted rows to the sink.
+  // The strengths of a stretch's counted rows, to be handed out.
   void takeStrengths(const Stretch& st);
-  // Every line is parsed: the strengths counted by short text go to the
-  // sink, once, whatever stretch was the last and whether it kept a row.
+  // Every line is parsed: the strengths counted by short text are handed
+  // out, once, whatever stretch was the last and whether it kept a row.
   void endOfLines();
+  // So many strengths wait to be handed out that no more lines are read
+  // before they are.
+  bool strengthsDue() const { return counted_.values.size() >= kStrengthsAtOnce; }
 
   const ReadSettings& s_;
   std::ostream& warnings_;
@@ -157,6 +162,12 @@ class AssocReader {
   std::string missingColumn_, errorReason_;
   InputCounts counts_;
   const char* compression_ = "plain";
-  StrengthSink* sink_ = nullptr;
   int64_t longLine_ = 0;
+  // Counting strengths: the first inOrder_ in file order; how many have been
+  // counted so far, and those waiting to be handed out.
+  static constexpr size_t kStrengthsAtOnce = size_t{1} << 16;
+  bool counting_ = false;
+  uint64_t inOrder_ = UINT64_MAX;
+  uint64_t handed_ = 0;
+  CountedStrengths counted_;
 };

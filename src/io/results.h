@@ -7,27 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/gene.h"
 #include "base/peak_row.h"
 #include "io/output_file.h"
+#include "io/results_contract.h"
 
-// The header row, line feed included. "range" is there twice (columns 3 and 12).
-inline constexpr std::string_view kResultsHeader =
-    "filename\tchrom\trange\tmax\tbestslope0\tbestslope\tmonot\tmultip\treps\tratio\tkolmo\t"
-    "range\tcount\tspacing\tbalance\tskew\tvbal1\tvbal2\tmaxbyMean\tGQS\n";
-
-// The lead marker's columns after the twenty (-lead yes): its position, its
-// p-value text as read (-log10 p with -log10p yes) and its name ("." without
-// a name column).
-inline constexpr std::string_view kLeadHeader = "lead_pos\tlead_p\tlead_id";
-inline constexpr std::string_view kLeadHeaderLog10 = "lead_pos\tlead_log10p\tlead_id";
-
-// The gene columns after the twenty and the lead columns (-genes): the gene
-// nearest the lead marker, its distance, and the genes overlapping the range.
-inline constexpr std::string_view kGenesHeader =
-    "nearest_gene\tnearest_gene_distance\tgenes_in_range";
-
-// Appends the header row; with leadHeader the lead marker's columns, then
-// with genesHeader the gene columns end it.
+// Appends the header row (kResultsHeader); with leadHeader the lead marker's
+// columns, then with genesHeader the gene columns end it.
 void appendResultsHeader(std::string& out, std::string_view leadHeader = {},
                          std::string_view genesHeader = {});
 
@@ -44,6 +30,10 @@ struct GeneColumns {
   int64_t distance = 0;
   std::string_view inRange;
 };
+// The columns of a peak's (or locus's) genes, viewed where they are held.
+inline GeneColumns geneColumnsOf(const PeakGenes& g) {
+  return GeneColumns{g.known, g.nearest, g.distance, g.inRange};
+}
 
 // Appends one peak row, line feed included, with the lead marker's columns
 // when lead is given and the gene columns when genes is. File name and label
@@ -59,12 +49,7 @@ void appendPeakRow(std::string& out, std::string_view filename, std::string_view
 // 1000, and no strand.
 void appendBedLine(std::string& out, std::string_view label, const PeakRow& row, int64_t n);
 
-// The loci table (-loci yes): one row per locus.
-inline constexpr std::string_view kLociHeader =
-    "chrom\tstart\tend\tmarkers\tlead_pos\tlead_p\tlead_id\tpeaks\tmax_peak\n";
-inline constexpr std::string_view kLociHeaderLog10 =
-    "chrom\tstart\tend\tmarkers\tlead_pos\tlead_log10p\tlead_id\tpeaks\tmax_peak\n";
-
+// One row of the loci table (-loci yes, kLociHeader).
 struct LocusColumns {
   std::string_view chrom;
   int32_t start = 0, end = 0;

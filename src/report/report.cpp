@@ -7,6 +7,7 @@
 
 #include "base/chromosome.h"
 #include "base/numtext.h"
+#include "io/results_contract.h"
 #include "plot/svg_text.h"
 #include "report/hotspots.h"
 #include "report/page_template.h"
@@ -77,7 +78,7 @@ std::string html(std::string_view text) {
   return out;
 }
 
-int64_t numberField(const std::string& summary, const char* key, bool& present) {
+int64_t numberField(const std::string& summary, std::string_view key, bool& present) {
   const std::string v = summaryValue(summary, key);
   if (v.empty() || v == ".") return 0;
   present = true;
@@ -85,14 +86,6 @@ int64_t numberField(const std::string& summary, const char* key, bool& present) 
 }
 
 }  // namespace
-
-std::string summaryValue(const std::string& line, const std::string& key) {
-  for (std::string_view field : splitOn(line, '\t')) {
-    if (field.size() > key.size() && field.substr(0, key.size()) == key && field[key.size()] == '=')
-      return std::string(field.substr(key.size() + 1));
-  }
-  return "";
-}
 
 ReportFiles makeReport(const RunReport& run) {
   ReportFiles files;
@@ -108,6 +101,11 @@ ReportFiles makeReport(const RunReport& run) {
   std::string peakRows;
   std::vector<size_t> peakOfRow;  // the row's place in peaks, kNoPeak for a row without range
   constexpr size_t kNoPeak = SIZE_MAX;
+  // The columns the report reads, found by name in the header.
+  const size_t chromAt = columnOf(run.header, kChromColumn);
+  const size_t rangeAt = columnOf(run.header, kRangeColumn);
+  const size_t maxAt = columnOf(run.header, kMaxColumn);
+  const size_t needed = std::max({chromAt, rangeAt, maxAt}) + 1;
   std::vector<int64_t> rowCounts(run.inputs.size(), 0);
   std::vector<double> strongest(run.inputs.size(), NAN);
   std::vector<std::string> strongestText(run.inputs.size());
@@ -118,16 +116,18 @@ ReportFiles makeReport(const RunReport& run) {
       const std::vector<std::string_view> cells = splitOn(line, '\t');
       ++rowCounts[i];
       if (!peakRows.empty()) peakRows += ',';
+      // The input's place in place of its name, the first column.
+      static_assert(columnOf(kResultsHeader, kInputColumn) == 0);
       std::string row = std::to_string(i);
       row.append(line.substr(std::min(line.size(), cells[0].size())));
       appendJson(peakRows, row);
       peakOfRow.push_back(kNoPeak);
       ReportPeak p;
       p.input = i;
-      if (cells.size() < 4 || !parseRange(cells[2], p.start, p.end)) continue;
-      p.chrom = std::string(cells[1]);
-      p.maxText = std::string(cells[3]);
-      p.max = toDouble(cells[3]);
+      if (cells.size() < needed || !parseRange(cells[rangeAt], p.start, p.end)) continue;
+      p.chrom = std::string(cells[chromAt]);
+      p.maxText = std::string(cells[maxAt]);
+      p.max = toDouble(cells[maxAt]);
       if (!std::isnan(p.max) && (std::isnan(strongest[i]) || p.max > strongest[i])) {
         strongest[i] = p.max;
         strongestText[i] = p.maxText;
@@ -179,24 +179,28 @@ ReportFiles makeReport(const RunReport& run) {
   for (size_t i = 0; i < run.inputs.size(); ++i) {
     const ReportInput& in = run.inputs[i];
     if (in.failed) ++failed;
-    rows += numberField(in.summary, "rows", haveRows);
-    kept += numberField(in.summary, "kept", haveKept);
-    loci += numberField(in.summary, "loci", haveLoci);
+    rows += numberField(in.summary, kRowsKey, haveRows);
+    kept += numberField(in.summary, kKeptKey, haveKept);
+    loci += numberField(in.summary, kLociKey, haveLoci);
     peakCount += rowCounts[i];
-    const std::string lambda = summaryValue(in.summary, "lambda_gc");
+    const std::string lambda = summaryValue(in.summary, kLambdaKey);
     double l = 0;
     if (!lambda.empty() && parseDouble(lambda, l) && std::isfinite(l)) lambdas.push_back(l);
     std::string outside;
-    const std::string chrom = summaryValue(in.summary, "strongest_outside_peaks_chrom");
-    if (!chrom.empty() && chrom != ".")
-      outside = chrom + ":" + summaryValue(in.summary, "strongest_outside_peaks_pos") + " p " +
-                summaryValue(in.summary, "strongest_outside_peaks_p");
+    const std::string chrom = summaryValue(in.summary, kOutsideChromKey);
+    if (!chrom.empty() && chrom != ".") {
+      // Its p-value text under the key the run wrote: a -log10 p with -log10p yes.
+      bool log10p = false;
+      const std::string p = summaryPText(in.summary, kOutsidePStem, log10p);
+      outside = chrom + ":" + summaryValue(in.summary, kOutsidePosKey) +
+                (log10p ? " -log10 p " : " p ") + p;
+    }
     if (!inputs.empty()) inputs += ',';
     inputs += '[';
     appendJson(inputs, in.name);
     inputs += in.failed ? ",1," : ",0,";
     inputs += std::to_string(rowCounts[i]) + ',';
-    appendJson(inputs, summaryValue(in.summary, "loci"));
+    appendJson(inputs, summaryValue(in.summary, kLociKey));
     inputs += ',';
     appendJson(inputs, strongestText[i]);
     inputs += ',';

@@ -30,6 +30,3 @@ struct ReportFiles {
 };
 
 ReportFiles makeReport(const RunReport& run);
-
-// The value of key in a summary line; empty when the key is missing.
-std::string summaryValue(const std::string& line, const std::string& key);

@@ -36,7 +36,7 @@ TEST(InputOutputs, AFileThatCannotBePutInPlaceIsReportedWithItsOwnNameAndReason)
       if (earlier)
         for (const std::string suffix : kSuffixes)
           if (suffix != failing) writeFile(results + suffix, "earlier" + suffix);
-      OutputList outputs(everyOutput(), "a.tsv", results);
+      OutputList outputs(outputSettings(everyOutput()), "a.tsv", results);
       ASSERT_EQ(outputs.open(), nullptr);
       ASSERT_EQ(outputs.finish(), nullptr);
       // A folder that is not empty where the file is to go: renaming onto it fails.
@@ -80,7 +80,7 @@ TEST(InputOutputs, AFailedInputLeavesNothingAndEarlierFilesStay) {
     const std::string results = dir.file("a.tsv.out");
     if (c.earlier)
       for (const std::string suffix : kSuffixes) writeFile(results + suffix, "earlier" + suffix);
-    OutputList outputs(everyOutput(), "a.tsv", results);
+    OutputList outputs(outputSettings(everyOutput()), "a.tsv", results);
     ASSERT_EQ(outputs.open(), nullptr);
     if (c.finished) {
       ASSERT_EQ(outputs.finish(), nullptr);
@@ -109,7 +109,7 @@ TEST(InputOutputs, AfterTheSignalCleanupEveryEarlierFileStays) {
     const std::string results = dir.file("a.tsv.out");
     for (const std::string suffix : suffixes) writeFile(results + suffix, "earlier" + suffix);
     TempFiles temps;
-    OutputList outputs(s, "a.tsv", results, &temps);
+    OutputList outputs(outputSettings(s), "a.tsv", results, &temps);
     if (opened) {
       ASSERT_EQ(outputs.open(), nullptr);
       ASSERT_EQ(outputs.finish(), nullptr);

@@ -1,6 +1,6 @@
-// The strengths of the counted rows, handed to a sink by the reader: which
-// rows count, and the same values in the same order whatever the threads
-// and the cuts between pieces.
+// The strengths of the counted rows, handed out by the reader with its
+// batches: which rows count, and the same values in the same order whatever
+// the threads and the cuts between pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,15 +18,15 @@
 
 namespace {
 
-struct Collect : StrengthSink {
+struct Collect {
   std::vector<double> values;
-  size_t freeAfter = SIZE_MAX;  // the order stops mattering after that many values
-  size_t repeated = 0;          // values handed over with a count
-  void take(const double* s, size_t n) override { values.insert(values.end(), s, s + n); }
-  bool orderFree() const override { return values.size() >= freeAfter; }
-  void takeRepeated(double s, uint64_t count) override {
-    values.insert(values.end(), count, s);
-    repeated += count;
+  size_t repeated = 0;  // values handed out with a count
+  void take(const CountedStrengths& c) {
+    values.insert(values.end(), c.values.begin(), c.values.end());
+    for (const auto& [s, count] : c.repeated) {
+      values.insert(values.end(), count, s);
+      repeated += count;
+    }
   }
 };
 
@@ -38,33 +38,36 @@ ReadSettings columns() {
   return s;
 }
 
-// Reads the whole input, its strengths into sink.
-void readInto(const std::string& path, const ReadSettings& s, StrengthSink& sink) {
+// Reads the whole input, handing every call's strengths to take; the first
+// inOrder of them come in file order.
+template <class Take>
+void readInto(const std::string& path, const ReadSettings& s, uint64_t inOrder, const Take& take) {
   std::ostringstream warnings;
   AssocReader reader(s, warnings);
-  reader.countInto(&sink);
+  reader.countStrengths(inOrder);
   EXPECT_TRUE(reader.open(path));
-  for (ChromBatch b; reader.next(b);) {
-  }
+  CountedStrengths strengths;
+  for (ChromBatch b; reader.next(b, strengths);) take(strengths);
+  take(strengths);
   EXPECT_EQ(reader.error(), ReadError::None);
 }
 
-Collect collect(const std::string& path, const ReadSettings& s, size_t freeAfter = SIZE_MAX) {
-  Collect sink;
-  sink.freeAfter = freeAfter;
-  readInto(path, s, sink);
-  return sink;
+// inOrder: the order stops mattering after that many values.
+Collect collect(const std::string& path, const ReadSettings& s, size_t inOrder = SIZE_MAX) {
+  Collect c;
+  readInto(path, s, inOrder, [&](const CountedStrengths& got) { c.take(got); });
+  return c;
 }
 
 // The tally of -qq, fed as the run feeds it.
-struct TallySink : StrengthSink {
+StrengthTally tallyOf(const std::string& path, const ReadSettings& s) {
   StrengthTally tally;
-  void take(const double* s, size_t n) override {
-    for (size_t i = 0; i < n; ++i) tally.add(s[i]);
-  }
-  bool orderFree() const override { return tally.orderFree(); }
-  void takeRepeated(double s, uint64_t count) override { tally.addRepeated(s, count); }
-};
+  readInto(path, s, StrengthTally::kWarmValues, [&](const CountedStrengths& got) {
+    for (const double v : got.values) tally.add(v);
+    for (const auto& [v, count] : got.repeated) tally.addRepeated(v, count);
+  });
+  return tally;
+}
 
 std::vector<double> counted(const std::string& path, const ReadSettings& s) {
   return collect(path, s).values;
@@ -136,8 +139,9 @@ TEST(CountedStrengths, OnlyTheRowsOfTheTest) {
   EXPECT_NEAR(got[1], 6, 1e-12);
 }
 
-// Without a sink, and with one, the batches and counts are the same.
-TEST(CountedStrengths, SinkLeavesTheBatchesAlone) {
+// Without counting the strengths, and with it, the batches and counts are the
+// same.
+TEST(CountedStrengths, CountingLeavesTheBatchesAlone) {
   TempDir dir;
   std::string text;
   for (int i = 0; i < 2000; ++i)
@@ -146,23 +150,27 @@ TEST(CountedStrengths, SinkLeavesTheBatchesAlone) {
             "\n";
   writeFile(dir.file("in"), text);
   const ReadSettings s = columns();
-  const auto batches = [&](bool sink) {
+  const auto batches = [&](bool counting) {
     std::ostringstream warnings;
     AssocReader reader(s, warnings);
     Collect c;
-    if (sink) reader.countInto(&c);
+    if (counting) reader.countStrengths();
     EXPECT_TRUE(reader.open(dir.file("in")));
     std::string out;
-    for (ChromBatch b; reader.next(b);) {
+    CountedStrengths strengths;
+    for (ChromBatch b; counting ? reader.next(b, strengths) : reader.next(b);) {
+      c.take(strengths);
+      if (b.empty()) continue;  // strengths alone
       out += b.label;
       for (size_t i = 0; i < b.size(); ++i)
         out += " " + std::to_string(b.Lvec[i]) + "@" + std::to_string(b.Svec[i]);
       out += "\n";
     }
+    c.take(strengths);
     const InputCounts& n = reader.counts();
     out += std::to_string(n.rows) + " " + std::to_string(n.kept);
     for (int k = 0; k < kNotKeptReasons; ++k) out += " " + std::to_string(n.notKept[k]);
-    if (sink) {
+    if (counting) {
       EXPECT_EQ(c.values.size(), 2000u);
     }
     return out;
@@ -202,11 +210,11 @@ TEST(CountedStrengths, SameAtEveryThreadCountAndCut) {
   }
 }
 
-// A sink that no longer needs the order (once it has its first values) gets
-// the rows above the limit with short p-value texts ("0.d" to "0.ddddd") as
-// one strength with its count at the end: the same values, the first ones in
+// Once the order no longer matters (after the first values), the rows above
+// the limit with short p-value texts ("0.d" to "0.ddddd") come as one
+// strength with its count at the end: the same values, the first ones in
 // file order, at every thread count.
-TEST(CountedStrengths, OrderFreeSinkGetsTheSameValues) {
+TEST(CountedStrengths, OrderFreeCountsGiveTheSameValues) {
   std::string text;
   uint64_t x = 777;
   for (int i = 0; i < 40000; ++i) {
@@ -273,12 +281,11 @@ TEST_P(TallyFromEveryForm, RowsAndLambdaAreTheInputs) {
         s.chunkBytes = 8192;
         s.decodedBytes = 4096;
         s.sort = sort;
-        TallySink sink;
-        readInto(dir.file(f.name), s, sink);
+        const StrengthTally tally = tallyOf(dir.file(f.name), s);
         const std::string where =
             std::string(f.name) + " threads " + std::to_string(threads) + (sort ? " sorted" : "");
-        EXPECT_EQ(sink.tally.rows(), trial.counted.size()) << where;
-        EXPECT_EQ(sink.tally.lambda().text(), lambda) << where;
+        EXPECT_EQ(tally.rows(), trial.counted.size()) << where;
+        EXPECT_EQ(tally.lambda().text(), lambda) << where;
       }
     }
   }
@@ -290,3 +297,40 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TallyFromEveryForm,
                          [](const ::testing::TestParamInfo<QqShape>& info) {
                            return qqTrial(info.param, 10).name;
                          });
+
+// The strengths are handed out a stretch at a time, not held until a batch is
+// finished: with -sort yes nothing is handed out before the whole input is
+// read, and one chromosome can hold the whole input; both then come as
+// strengths alone (an empty batch) in many calls, each a small part.
+TEST(CountedStrengths, HandedOutInPiecesWhileABatchIsGathered) {
+  std::string text;
+  for (int i = 0; i < 600000; ++i)
+    text += "1\t" + std::to_string(1000 + i) + "\t0." + std::to_string(100000 + i % 900000) + "\n";
+  TempDir dir;
+  writeFile(dir.file("in"), text);
+  for (bool sort : {false, true}) {
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(std::string(sort ? "sorted" : "as read") + ", threads " +
+                   std::to_string(threads));
+      ReadSettings s = columns();
+      s.sort = sort;
+      s.readThreads = threads;
+      std::ostringstream warnings;
+      AssocReader reader(s, warnings);
+      reader.countStrengths();
+      ASSERT_TRUE(reader.open(dir.file("in")));
+      CountedStrengths strengths;
+      size_t total = 0, largest = 0, alone = 0;
+      for (ChromBatch b; reader.next(b, strengths);) {
+        total += strengths.values.size();
+        largest = std::max(largest, strengths.values.size());
+        alone += b.empty();
+      }
+      total += strengths.values.size();
+      largest = std::max(largest, strengths.values.size());
+      EXPECT_EQ(total, 600000u);
+      EXPECT_GT(alone, 2u);
+      EXPECT_LT(largest, 200000u);
+    }
+  }
+}

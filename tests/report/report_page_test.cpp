@@ -64,3 +64,33 @@ TEST(ReportPage, InputTextNeverEndsTheDataOrReachesTheMarkup) {
       elementText(page, "<script type=\"application/json\" id=\"data\">", "</script>", at);
   EXPECT_NE(data.find("\\u003c/script\\u003e"), std::string::npos);
 }
+
+// The strongest marker outside the peaks is shown from the summary line with
+// its p-value text under the key the run wrote: a p-value, or with
+// -log10p yes a -log10 p, named so; nothing when there is none.
+TEST(ReportPage, StrongestOutsidePeaksAsTheSummaryLineHasIt) {
+  const struct {
+    const char* fields;
+    const char* shown;
+  } cases[] = {
+      {"strongest_outside_peaks_chrom=1\tstrongest_outside_peaks_pos=51032486\t"
+       "strongest_outside_peaks_p=1.495e-44",
+       "\"1:51032486 p 1.495e-44\""},
+      {"strongest_outside_peaks_chrom=17\tstrongest_outside_peaks_pos=5640747\t"
+       "strongest_outside_peaks_log10p=8.75498",
+       "\"17:5640747 -log10 p 8.75498\""},
+      {"strongest_outside_peaks_chrom=.\tstrongest_outside_peaks_pos=.\t"
+       "strongest_outside_peaks_log10p=.",
+       "\"a.tsv\",0,0,\"\",\"\",\"\","},
+  };
+  for (const auto& c : cases) {
+    RunReport run;
+    run.header = "filename\tchrom\trange\tmax\n";
+    ReportInput in;
+    in.name = "a.tsv";
+    in.summary = std::string("input=a.tsv\trows=10\tkept=5\t") + c.fields;
+    run.inputs.push_back(in);
+    const std::string page = makeReport(run).page;
+    EXPECT_NE(page.find(c.shown), std::string::npos) << c.fields;
+  }
+}
