@@ -8,6 +8,7 @@
 #include "base/numtext.h"
 #include "base/text.h"
 #include "io/formats.h"
+#include "io/results_contract.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ const Switch kSwitches[] = {
                 run.outname = *c.given();
                 run.outGiven = true;
               } else {
-                run.outname = run.Filename + ".out";
+                run.outname = run.Filename + std::string(kResultsSuffix);
                 c.out() << "output name = input name + '.out'\n";
               }
               return true;
