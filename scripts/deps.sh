@@ -14,7 +14,7 @@ set -u
 
 # name|required (1) or optional (0)|packages|why, one line each
 steps_build=(
-  "build|1|g++ cmake make libisal-dev libzstd-dev zlib1g-dev libboost-math-dev|to compile peakloom: compiler, CMake, make, the ISA-L, zstd and zlib decoders, Boost.Math for the statistical distributions"
+  "build|1|g++ cmake make libisal-dev libzstd-dev zlib1g-dev libboost-math-dev libssl-dev|to compile peakloom: compiler, CMake, make, the ISA-L, zstd and zlib decoders, Boost.Math for the statistical distributions, OpenSSL for the report page's digests"
 )
 steps_test=(
   "${steps_build[@]}"

@@ -1,4 +1,4 @@
-// SHA-256 (FIPS 180-4) and base64 (RFC 4648), enough for the page to name
+// SHA-256 and base64 from OpenSSL's libcrypto, enough for the page to name
 // its own script and style by their digest in its content security policy.
 #pragma once
 

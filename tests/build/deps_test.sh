@@ -17,7 +17,7 @@ bad() {
   fail=1
 }
 
-build_needs="g++ cmake make libisal-dev libzstd-dev zlib1g-dev libboost-math-dev"
+build_needs="g++ cmake make libisal-dev libzstd-dev zlib1g-dev libboost-math-dev libssl-dev"
 test_only="libgtest-dev clang-format chromium snakemake slurmctld slurmd slurm-client munge clang libclang-rt-dev"
 
 # The lists: build holds exactly the build's packages; test adds the test tools.
@@ -64,7 +64,7 @@ run build "" 0
 [ $status -eq 0 ] || bad "build on a bare machine: status $status: $out"
 grep -q '^update' <<<"$apt" || bad "build on a bare machine: no apt-get update: $apt"
 installs=$(grep '^install' <<<"$apt")
-for p in libisal-dev libzstd-dev zlib1g-dev libboost-math-dev; do
+for p in libisal-dev libzstd-dev zlib1g-dev libboost-math-dev libssl-dev; do
   grep -qw -- "$p" <<<"$installs" || bad "build on a bare machine does not install $p: $installs"
 done
 for p in $test_only; do
@@ -91,7 +91,7 @@ done
 # without any test tool; an optional tool missing is a note only.
 run build "" 1000
 [ $status -eq 1 ] && [ -z "$apt" ] || bad "build without root: status $status, apt-get '$apt'"
-grep -q 'sudo apt-get install libisal-dev libzstd-dev zlib1g-dev libboost-math-dev$' <<<"$out" ||
+grep -q 'sudo apt-get install libisal-dev libzstd-dev zlib1g-dev libboost-math-dev libssl-dev$' <<<"$out" ||
   bad "build without root does not name the build's packages alone: $out"
 run test "$(bash "$deps" --list test | grep -vx chromium | xargs)" 1000
 [ $status -eq 0 ] || bad "test without root, only chromium missing: status $status"
